@@ -69,7 +69,6 @@ bool RecordFile::Open(const std::filesystem::path& path, std::string* error) {
     if (error) *error = path.string() + ": cannot open file: " + std::strerror(errno);
     return false;
   }
-  buffer_.assign(2 * kMaxRead, '\0');
   Seek(0);
   std::string_view line;
   if (!NextLine(line)) {
@@ -103,6 +102,11 @@ bool RecordFile::Fill() {
     end_ -= pos_;
     pos_ = 0;
   }
+  // The buffer grows with the read size; it never needs more than a read
+  // plus the start of a line kept from the previous one.
+  if (buffer_.size() < end_ + read_size_) {
+    buffer_.resize(std::min(end_ + read_size_, kMaxLine + kMaxRead));
+  }
   const std::size_t room = std::min(read_size_, buffer_.size() - end_);
   in_.read(buffer_.data() + end_, static_cast<std::streamsize>(room));
   const auto got = static_cast<std::size_t>(in_.gcount());
@@ -116,7 +120,8 @@ bool RecordFile::Fill() {
 bool RecordFile::NextLine(std::string_view& line, bool* complete) {
   for (;;) {
     const char* start = buffer_.data() + pos_;
-    const auto* nl = static_cast<const char*>(std::memchr(start, '\n', end_ - pos_));
+    const auto* nl =
+        pos_ < end_ ? static_cast<const char*>(std::memchr(start, '\n', end_ - pos_)) : nullptr;
     if (nl) {
       std::size_t len = static_cast<std::size_t>(nl - start);
       pos_ += len + 1;
