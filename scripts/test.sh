@@ -35,7 +35,8 @@ if [ -f fuzz/CMakeLists.txt ]; then
   for f in build/test-fuzz/fuzz/fuzz_*; do
     [ -x "$f" ] || continue
     echo "-- $(basename "$f")"
-    "$f" -max_total_time="${FUZZ_SECONDS:-30}" -max_len=4096 -print_final_stats=1 2>&1 | tail -4
+    "$f" -max_total_time="${FUZZ_SECONDS:-30}" -max_len=4096 -print_final_stats=1 \
+      -artifact_prefix=build/test-fuzz/ 2>&1 | tail -4
   done
 fi
 echo "== all tests passed"
