@@ -51,9 +51,8 @@ class DecodeContext {
 // not yet accounted for (0: emit nothing). A gap between `tn` and the block
 // start is marked by no-value emissions. Problems go to `messages` (may be
 // null); a block that breaks off midway keeps what it emitted so far.
-void ExtractData(std::string_view block_text, DeviceSeconds t1, DeviceSeconds t2,
-                 DeviceSeconds& tn, DecodeContext& context, DeviceHeader& header,
-                 MessageThrottle* messages);
+void ExtractData(std::string_view block_text, DeviceSeconds t1, DeviceSeconds t2, DeviceSeconds& tn,
+                 DecodeContext& context, DeviceHeader& header, MessageThrottle* messages);
 
 // The block start time written inside a block (nibbles 9-16), if readable.
 std::optional<DeviceSeconds> BlockStartTime(std::string_view block_text);

@@ -7,8 +7,10 @@ namespace recorder {
 namespace {
 
 std::string_view TrimBlanks(std::string_view s) {
-  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+  while (!s.empty() && s.front() == ' ')
+    s.remove_prefix(1);
+  while (!s.empty() && s.back() == ' ')
+    s.remove_suffix(1);
   return s;
 }
 
@@ -46,7 +48,8 @@ std::int16_t KindOfType(std::string_view typ) {
 
 double LeadingNumber(std::string_view text) {
   std::size_t i = 0;
-  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+  while (i < text.size() && (text[i] == ' ' || text[i] == '\t'))
+    ++i;
   bool negative = false;
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
     negative = text[i] == '-';
@@ -79,8 +82,8 @@ bool HeaderValue(std::string_view line, std::string_view key, std::string& out,
   }
   const std::size_t start = at + key.size();
   const std::size_t end = line.find(';', start);
-  out.assign(line.substr(start, end == std::string_view::npos ? std::string_view::npos
-                                                              : end - start));
+  out.assign(
+      line.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
   return true;
 }
 
@@ -134,8 +137,9 @@ std::int16_t ParseDeviceHeader(DeviceHeader& h, bool english) {
   HeaderValue(line, "knp2=", h.knp2, 0);
   ChannelValues(line, "cfu", h.cfu, std::array<std::int16_t, 4>{1, 2, 3, 4});
   ChannelValues(line, "ckn", h.ckn, std::array<std::int16_t, 4>{1, 2, 0, 1});
-  ChannelValues(line, "cna", h.cna,
-                std::array<std::string_view, 4>{"U", "I", "PHI", english ? "Setpoint" : "Sollwert"});
+  ChannelValues(
+      line, "cna", h.cna,
+      std::array<std::string_view, 4>{"U", "I", "PHI", english ? "Setpoint" : "Sollwert"});
   // "\xB0" is the degree sign in the files' 8-bit character set.
   ChannelValues(line, "cun", h.cun, std::array<std::string_view, 4>{"V", "A", "\xB0", "V"});
 

@@ -9,7 +9,9 @@ namespace {
 // Days from 1970-01-01 to 1990-01-01.
 constexpr std::int64_t kUnixDaysAt1990 = 7305;
 
-bool IsLeap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+bool IsLeap(int y) {
+  return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+}
 
 int DaysInMonth(int y, int m) {
   static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -30,8 +32,10 @@ int Digits(std::string_view s, std::size_t pos, std::size_t count) {
 
 // Parses "hh:mm:ss" or "hh:mm" at `pos` to the end of `s` (trailing blanks allowed).
 bool ParseClock(std::string_view s, std::size_t pos, CivilTime& t) {
-  while (pos < s.size() && s[pos] == ' ') ++pos;
-  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+  while (pos < s.size() && s[pos] == ' ')
+    ++pos;
+  while (!s.empty() && s.back() == ' ')
+    s.remove_suffix(1);
   if (pos >= s.size()) return true;  // no time: midnight
   t.hour = Digits(s, pos, 2);
   if (pos + 2 >= s.size() || s[pos + 2] != ':') return false;
@@ -104,7 +108,9 @@ DeviceSeconds SecondsFromDateValue(double date_value) {
          kDeviceEpochOffset_s;
 }
 
-int ExpandTwoDigitYear(int yy) { return yy >= 90 ? 1900 + yy : 2000 + yy; }
+int ExpandTwoDigitYear(int yy) {
+  return yy >= 90 ? 1900 + yy : 2000 + yy;
+}
 
 std::optional<DeviceSeconds> ParseRecordTimeStamp(std::string_view text) {
   if (text.size() < 17) return std::nullopt;
@@ -138,7 +144,8 @@ std::string FormatIsoTime(DeviceSeconds s) {
 }
 
 std::optional<DeviceSeconds> ParseUserTime(std::string_view text) {
-  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  while (!text.empty() && text.front() == ' ')
+    text.remove_prefix(1);
   CivilTime t;
   std::size_t clock_pos = 10;
   if (text.size() >= 10 && text[4] == '-' && text[7] == '-') {

@@ -22,7 +22,8 @@ void MessageThrottle::Report(MessageKind kind, std::string detail) {
 
 std::uint64_t MessageThrottle::Total() const {
   std::uint64_t total = 0;
-  for (const std::uint64_t c : counts_) total += c;
+  for (const std::uint64_t c : counts_)
+    total += c;
   return total;
 }
 

@@ -38,9 +38,7 @@ class MessageThrottle {
   void Report(MessageKind kind, std::string detail);
   // How many messages of a kind were reported, shown or not.
   std::uint64_t Count(MessageKind kind) const { return counts_[Index(kind)]; }
-  std::uint64_t Suppressed(MessageKind kind) const {
-    return Count(kind) > 0 ? Count(kind) - 1 : 0;
-  }
+  std::uint64_t Suppressed(MessageKind kind) const { return Count(kind) > 0 ? Count(kind) - 1 : 0; }
   std::uint64_t Total() const;
 
  private:

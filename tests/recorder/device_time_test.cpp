@@ -47,9 +47,9 @@ TEST(DeviceTime, TwoDigitYearsFollowTheDeviceEpoch) {
 }
 
 TEST(DeviceTime, BadRecordTimeStampsAreRejected) {
-  for (const char* bad : {"", "01.02.07 13:45", "xx.02.07 13:45:00", "30.02.07 13:45:00",
-                          "01.13.07 13:45:00", "01.02.07 24:00:00", "01.02.07 13:60:00",
-                          "01.02.07 13:45:6x"}) {
+  for (const char* bad :
+       {"", "01.02.07 13:45", "xx.02.07 13:45:00", "30.02.07 13:45:00", "01.13.07 13:45:00",
+        "01.02.07 24:00:00", "01.02.07 13:60:00", "01.02.07 13:45:6x"}) {
     EXPECT_FALSE(ParseRecordTimeStamp(bad)) << bad;
   }
 }

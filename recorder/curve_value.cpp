@@ -1,0 +1,199 @@
+#include "recorder/curve_value.h"
+
+#include <array>
+#include <cmath>
+
+namespace recorder {
+namespace {
+
+constexpr double kPi = 3.14159265358979;
+constexpr std::int32_t kAllOnes = 0xFFFF;
+constexpr std::int32_t kSignOnly = 0x8000;
+
+// 10^(e - 10) for e = 4..15, exact decimal literals rather than pow().
+constexpr double kScale[16] = {0,    0,    0, 0,   1e-6, 1e-5, 1e-4, 1e-3,
+                               1e-2, 1e-1, 1, 1e1, 1e2,  1e3,  1e4,  1e5};
+
+// The low 16 bits as a signed number. Words of record type 1 are not reduced
+// while decoding and may stray outside 0..65535.
+inline std::int32_t S16(std::int32_t w) {
+  return static_cast<std::int16_t>(w & 0xFFFF);
+}
+
+double TransformerFactor(std::int16_t code, bool second, const DeviceHeader& h) {
+  switch (code) {
+    case 1:
+      return second ? h.knu2 : h.knu1;
+    case 2:
+      return second ? h.kni2 : h.kni1;
+    case 3:
+      return second ? h.knp2 : h.knp1;
+    case 4:
+      return second ? h.kni2 * h.knu2 : h.kni1 * h.knu1;
+    case 11:
+      return h.knu1;
+    case 12:
+      return h.kni1;
+    case 13:
+      return h.knp1;
+    case 14:
+      return h.kni1 * h.knu1;
+    case 21:
+      return h.knu2;
+    case 22:
+      return h.kni2;
+    case 23:
+      return h.knp2;
+    case 24:
+      return h.kni2 * h.knu2;
+    default:
+      return 1;
+  }
+}
+
+}  // namespace
+
+void ComputeFactors(bool has_exponents, DeviceHeader& h) {
+  if (!has_exponents) {
+    h.scale_exp = {0, 0, 0, 0};
+    h.factor_set_flags = 8;
+  }
+  const bool second = (h.factor_set_flags & 1) != 0;
+  h.power_kn = h.apply_factors ? (second ? h.knp2 : h.knp1) : 1;
+  for (std::size_t i = 0; i < 4; ++i) {
+    h.channel_kn[i] = h.apply_factors ? TransformerFactor(h.ckn[i], second, h) : 1;
+    const std::int16_t e = h.scale_exp[i];
+    h.scale_factor[i] = e >= 4 && e <= 15 ? kScale[e] : 0;
+  }
+}
+
+double VoltageValue(std::int32_t w, double f) {
+  if (f != 0) return S16(w) * f;
+  if (w == kAllOnes) return -1;
+  const std::int32_t c = w & 0x3FF;
+  return c == 0 ? 0 : (c + 500) / 10.0;
+}
+
+double CurrentValue(std::int32_t w, double f) {
+  if (f != 0) return S16(w) * f;
+  if (w == kSignOnly) return 0;
+  return (w & 0xFFFF) / 1000.0;
+}
+
+double PhaseValue(std::int32_t w, double f) {
+  if (f != 0) return S16(w) * f;
+  if (w == kSignOnly) return 0;
+  return S16(w) / 10.0;
+}
+
+double TapPosition(std::int32_t w) {
+  if (w == kAllOnes || w == kNoValue) return kNoValueD;
+  const std::int32_t t = (w & 0xFFFF) / 1024;
+  return (t & 32) ? t - 64 : t;
+}
+
+double ToleranceValue(std::int32_t w) {
+  if (w == kAllOnes) return 0;
+  return ((w & 0xFFFF) / 1024) / 10.0;
+}
+
+double RawAnalogValue(std::int32_t w) {
+  return w == kSignOnly ? 0 : S16(w);
+}
+
+double CurveValue(int slot, const ChannelWords& w, const DeviceHeader& h) {
+  if (slot < 1 || slot > 4 || w.ch1 == kNoValue) return kNoValueD;
+  const double u = VoltageValue(w.ch1, h.scale_factor[0]);
+  const bool has_current = w.ch2 != kNoValue;
+  const double i = has_current ? CurrentValue(w.ch2, h.scale_factor[1]) : 0;
+  const double phi = w.ch3 != kNoValue ? PhaseValue(w.ch3, h.scale_factor[2]) * h.channel_kn[2] : 0;
+  switch (h.slot_quantity[static_cast<std::size_t>(slot - 1)]) {
+    case 0:
+      return u * h.channel_kn[0];
+    case 1:
+      return has_current ? i * h.channel_kn[1] : kNoValueD;
+    case 2:
+      if (!has_current || w.ch3 == kNoValue) return kNoValueD;
+      return PhaseValue(w.ch3, h.scale_factor[2]) * h.channel_kn[2];
+    case 3:
+      if (w.ch4 == kNoValue) return kNoValueD;
+      return VoltageValue(w.ch4, h.scale_factor[3]) * h.channel_kn[3];
+    case 4:
+      if (w.ch1 == kAllOnes) return kNoValueD;
+      return h.scale_factor[0] == 0 ? TapPosition(w.ch1) : 0;
+    case 5:
+      return has_current ? u * i * (h.apply_factors ? h.knp1 : 1) : kNoValueD;
+    case 6:
+      return has_current ? u * i * std::cos(phi * kPi / 180) * h.power_kn : kNoValueD;
+    case 7:
+      return has_current ? u * i * std::sin(-phi * kPi / 180) * h.power_kn : kNoValueD;
+    case 8:
+      return has_current ? std::cos(phi * kPi / 180) : kNoValueD;
+    default:
+      return kNoValueD;
+  }
+}
+
+double AnalogCurveValue(int slot, const ChannelWords& w, const DeviceHeader& h) {
+  if (slot < 1 || slot > 4) return kNoValueD;
+  const std::int16_t q = h.slot_quantity[static_cast<std::size_t>(slot - 1)];
+  if (q < 0 || q > 3) return kNoValueD;
+  const auto ch = static_cast<std::size_t>(q);
+  const std::int32_t word = std::array<std::int32_t, 4>{w.ch1, w.ch2, w.ch3, w.ch4}[ch];
+  if (word == kNoValue) return kNoValueD;
+  double v = RawAnalogValue(word);
+  switch (h.skl[ch]) {
+    case 0:
+      return kNoValueD;
+    case 1:
+    case 2:
+      // A divisor of 0 has no meaningful result: no value rather than infinity.
+      if (h.fac[ch] == 0) return kNoValueD;
+      v = v / h.fac[ch] + h.off[ch];
+      if (h.skl[ch] == 2) v = std::pow(10.0, v);
+      break;
+    default:
+      break;
+  }
+  const bool apply = h.apply_factors;
+  switch (h.kan[ch]) {
+    case 0:
+      return kNoValueD;
+    case 1:
+      return v * h.mbu1 * (apply ? h.knu1 : 1);
+    case 3:
+      return v * h.mbi1 * (apply ? h.kni1 : 1);
+    case 5:
+      return v * h.mbi2 * (apply ? h.kni2 : 1);
+    case 7:
+      return v * h.imax;
+    case 8:
+      return v * h.mbu2 * (apply ? h.knu2 : 1);
+    default:
+      return v;
+  }
+}
+
+double SlotValue(int slot, const ChannelWords& w, const DeviceHeader& h) {
+  return h.kind == kKindAnalog ? AnalogCurveValue(slot, w, h) : CurveValue(slot, w, h);
+}
+
+void SetDefaultSlots(DeviceHeader& h) {
+  switch (h.kind) {
+    case kKindRegulator:
+      h.slot_quantity = {0, 1, 2, 3};
+      h.slot_enabled = {true, true, true, false};
+      break;
+    case kKindAnalog:
+      // Every channel is listed (a channel without a name as "-"), so all are on.
+      h.slot_quantity = {0, 1, 2, 3};
+      h.slot_enabled = {true, true, true, true};
+      break;
+    default:
+      h.slot_quantity = {0, -1, -1, -1};
+      h.slot_enabled = {true, false, false, false};
+      break;
+  }
+}
+
+}  // namespace recorder
