@@ -211,13 +211,9 @@ std::int64_t BlockEncoder::Add(const Sample& sample) {
     taken = repeats + in_initial;
   } else {
     const Change c = Plan(s);
-    if (c.nibbles == 0 && !c.takes_interval) {
-      // The same words again (in type 1 with a changed set point, code 15
-      // goes first): the run of repeats just grows.
-      const int before = used_ + RepeatCost(pending_units_) + c.nibbles;
-      if (before > kStreamCapacityNibbles) return 0;
-      const std::int64_t room = MaxRepeatUnits(kStreamCapacityNibbles - used_);
-      taken = std::min(units, room - pending_units_);
+    if (c.nibbles == 0) {
+      // The same words again: the run of repeats just grows.
+      taken = std::min(units, MaxRepeatUnits(kStreamCapacityNibbles - used_) - pending_units_);
       if (taken <= 0) return 0;
       pending_units_ += taken;
     } else {

@@ -220,12 +220,19 @@ GeneratorResult GenerateRecorderData(const GeneratorOptions& options, std::ostre
     stretch_end = stretches ? model.time() + decide.Between(kHour_s, 8 * kHour_s) : end;
     encoder.Begin(format, model.time(), encoder_options);
   };
+  bool any_block = false;
+  const auto finish_block = [&] {
+    if (!any_block) result.first_time = encoder.start_time();
+    any_block = true;
+    result.end_time = encoder.end_time();
+    lines.Push(encoder.start_time(), encoder.Finish(), kHeaderNibbles + format.InitialNibbles());
+  };
   // Adds the model's current reading as one sample and moves the model on.
   const auto add_reading = [&] {
     const Reading& r = model.reading();
     const Sample s{WordsFor(r, format), r.factor_set_flags, format.base_interval_s};
     if (encoder.Add(s) == 0) {
-      lines.Push(encoder.start_time(), encoder.Finish(), kHeaderNibbles + format.InitialNibbles());
+      finish_block();
       encoder.Begin(format, model.time(), encoder_options);
       encoder.Add(s);  // a new block always takes its first sample
     }
@@ -236,11 +243,10 @@ GeneratorResult GenerateRecorderData(const GeneratorOptions& options, std::ostre
     if (encoder.empty()) return;
     // The initial sample of the analog family only decodes when a code follows.
     if (!encoder.DecodesAll()) add_reading();
-    result.end_time = encoder.end_time();
-    lines.Push(encoder.start_time(), encoder.Finish(), kHeaderNibbles + format.InitialNibbles());
+    finish_block();
   };
 
-  result.first_time = options.start;
+  result.first_time = result.end_time = options.start;
   begin_stretch();
   while (model.time() + format.base_interval_s <= end) {
     if (model.time() >= stretch_end) {

@@ -34,6 +34,9 @@ struct GeneratorOptions {
   std::vector<int> record_types = {3};      // 1..3, 17..19; with several, stretches pick among them
   std::vector<int> base_intervals_s = {1};  // 1..32767; with several, stretches pick among them
   DeviceSeconds start = 0;
+  // Samples end by start + duration_s, except that an analog-family file may
+  // run one base interval longer: its last block needs a code after the
+  // initial values to be read at all.
   std::int64_t duration_s = 86400;
   std::uint64_t seed = 1;
   bool gaps = true;  // leave gaps where the recorder was off
