@@ -9,15 +9,20 @@ namespace {
 constexpr char kHexDigits[] = "0123456789ABCDEF";
 constexpr std::int64_t kWordRange = 65536;
 
-// Record type 1 repeat codes: 0 = one interval, 10..12 = two to four,
-// 13 N = nine to 24. Record types 2 and 3: control nibbles 0..6 = one to
-// seven intervals, 7 N = eight to 23.
-constexpr std::int64_t kType1LongRun = 24;
-constexpr std::int64_t kType1ShortRun = 4;
-constexpr std::int64_t kType1LongMin = 9;
-constexpr std::int64_t kMaskLongRun = 23;
-constexpr std::int64_t kMaskShortRun = 7;
-constexpr std::int64_t kMaskLongMin = 8;
+// Repeat codes. Record type 1: 0 = one interval, 10..12 = two to four, 13 N
+// = nine to 24. Record types 2 and 3: control nibbles 0..6 = one to seven
+// intervals, 7 N = eight to 23.
+struct RunCodes {
+  unsigned long_code;  // followed by N: long_min + N intervals
+  std::int64_t long_min;
+  std::int64_t long_max;
+  std::int64_t short_max;  // longest run a single nibble can say
+};
+constexpr RunCodes kType1Runs{13, 9, 24, 4};
+constexpr RunCodes kMaskRuns{7, 8, 23, 7};
+const RunCodes& RunsOf(const BlockFormat& f) {
+  return f.record_type == 1 ? kType1Runs : kMaskRuns;
+}
 
 // Code 15: set-point word, and with exponents the factor-set flags nibble.
 int SetPointCost(const BlockFormat& f) {
@@ -132,18 +137,15 @@ bool BlockEncoder::DecodesAll() const {
 
 int BlockEncoder::RepeatCost(std::int64_t units) const {
   if (units <= 0) return 0;
-  const bool type1 = format_.record_type == 1;
-  const std::int64_t run = type1 ? kType1LongRun : kMaskLongRun;
-  const std::int64_t short_run = type1 ? kType1ShortRun : kMaskShortRun;
-  const std::int64_t rest = units % run;
-  return static_cast<int>(2 * (units / run) + (rest == 0 ? 0 : rest <= short_run ? 1 : 2));
+  const RunCodes& r = RunsOf(format_);
+  const std::int64_t rest = units % r.long_max;
+  return static_cast<int>(2 * (units / r.long_max) + (rest == 0 ? 0 : rest <= r.short_max ? 1 : 2));
 }
 
 std::int64_t BlockEncoder::MaxRepeatUnits(int nibbles) const {
   if (nibbles <= 0) return 0;
-  const bool type1 = format_.record_type == 1;
-  return (type1 ? kType1LongRun : kMaskLongRun) * (nibbles / 2) +
-         (type1 ? kType1ShortRun : kMaskShortRun) * (nibbles % 2);
+  const RunCodes& r = RunsOf(format_);
+  return r.long_max * (nibbles / 2) + r.short_max * (nibbles % 2);
 }
 
 void BlockEncoder::Validate(const Sample& s) const {
@@ -358,44 +360,35 @@ void BlockEncoder::WriteChange(const Change& c, const Sample& s) {
 void BlockEncoder::FlushRepeats() {
   std::int64_t k = pending_units_;
   pending_units_ = 0;
-  if (k > 0) has_codes_ = true;
-  if (format_.record_type == 1) {
-    const auto piece = [&](std::int64_t n) {  // 1..4 intervals
-      const unsigned code = n == 1 ? 0u : static_cast<unsigned>(n + 8);
-      Put(code);
-      ++counts_.type1[code];
-    };
-    for (; k >= kType1LongRun; k -= kType1LongRun) {
-      Put(13);
-      Put(static_cast<unsigned>(kType1LongRun - kType1LongMin));
-      ++counts_.type1[13];
+  if (k <= 0) return;
+  has_codes_ = true;
+  const bool type1 = format_.record_type == 1;
+  const RunCodes& r = RunsOf(format_);
+  auto& counts = type1 ? counts_.type1 : counts_.control;
+  const auto put = [&](std::int64_t code) {
+    Put(static_cast<unsigned>(code));
+    ++counts[static_cast<std::size_t>(code)];
+  };
+  const auto long_run = [&](std::int64_t n) {
+    put(r.long_code);
+    Put(static_cast<unsigned>(n - r.long_min));
+  };
+  const auto short_run = [&](std::int64_t n) {
+    if (type1) {
+      put(n == 1 ? 0 : n + 8);
+    } else {
+      put(n == 1 && options_.empty_mask_for_lone_interval ? 8 : n - 1);
     }
-    if (k >= kType1LongMin) {
-      Put(13);
-      Put(static_cast<unsigned>(k - kType1LongMin));
-      ++counts_.type1[13];
-    } else if (k > kType1ShortRun) {
-      piece(kType1ShortRun);
-      piece(k - kType1ShortRun);
-    } else if (k > 0) {
-      piece(k);
-    }
-    return;
-  }
-  for (; k >= kMaskLongRun; k -= kMaskLongRun) {
-    Put(7);
-    Put(static_cast<unsigned>(kMaskLongRun - kMaskLongMin));
-    ++counts_.control[7];
-  }
-  if (k >= kMaskLongMin) {
-    Put(7);
-    Put(static_cast<unsigned>(k - kMaskLongMin));
-    ++counts_.control[7];
+  };
+  for (; k >= r.long_max; k -= r.long_max)
+    long_run(r.long_max);
+  if (k >= r.long_min) {
+    long_run(k);
+  } else if (k > r.short_max) {  // type 1 only: five to eight intervals
+    short_run(r.short_max);
+    short_run(k - r.short_max);
   } else if (k > 0) {
-    const unsigned code =
-        k == 1 && options_.empty_mask_for_lone_interval ? 8u : static_cast<unsigned>(k - 1);
-    Put(code);
-    ++counts_.control[code];
+    short_run(k);
   }
 }
 
