@@ -84,9 +84,8 @@ std::string BlockFormat::Check() const {
 }
 
 bool FormatFromRecordType(int type_byte, BlockFormat& format) {
-  const int type = type_byte & ~16;
-  if (type < 1 || type > 3 || (type_byte & ~(16 | 3)) != 0) return false;
-  format.record_type = type;
+  if (!((type_byte >= 1 && type_byte <= 3) || (type_byte >= 17 && type_byte <= 19))) return false;
+  format.record_type = type_byte & 3;
   format.with_exponents = (type_byte & 16) != 0;
   return true;
 }
@@ -97,19 +96,6 @@ Sample DecodedForm(const Sample& sample, const BlockFormat& format) {
   if (!format.Carries(3)) out.words.ch3 = recorder::kNoValue;
   if (!format.with_exponents) out.factor_set_flags = kDefaultFactorSetFlags;
   return out;
-}
-
-CodeCounts& CodeCounts::operator+=(const CodeCounts& other) {
-  for (std::size_t i = 0; i < 16; ++i) {
-    type1[i] += other.type1[i];
-    control[i] += other.control[i];
-    delta[i] += other.delta[i];
-  }
-  type1_step_up += other.type1_step_up;
-  type1_step_down += other.type1_step_down;
-  set_point_changes += other.set_point_changes;
-  flag_changes += other.flag_changes;
-  return *this;
 }
 
 void BlockEncoder::Begin(const BlockFormat& format, DeviceSeconds start, EncoderOptions options) {
@@ -330,7 +316,6 @@ void BlockEncoder::WriteChange(const Change& c, const Sample& s) {
     Put(15);
     PutWord(static_cast<std::uint32_t>(s.words.ch4));
     if (format_.with_exponents) Put(s.factor_set_flags);
-    ++counts_.set_point_changes;
     if (format_.with_exponents && s.factor_set_flags != flags_) ++counts_.flag_changes;
   };
   has_codes_ = true;

@@ -74,10 +74,7 @@ struct CodeCounts {
   std::uint64_t type1_step_down = 0;        // code 9 with N >= 8
   std::array<std::uint64_t, 16> control{};  // record types 2, 3: control nibble C
   std::array<std::uint64_t, 16> delta{};    // record types 2, 3: delta code D
-  std::uint64_t set_point_changes = 0;      // code 15 (either kind of type)
   std::uint64_t flag_changes = 0;           // code 15 that changed the factor-set flags
-
-  CodeCounts& operator+=(const CodeCounts& other);
 };
 
 struct EncoderOptions {
