@@ -15,14 +15,14 @@ constexpr std::int64_t kHour_s = 3600;
 // Two-digit years in record time stamps reach 2089; block times are 32 bits.
 const DeviceSeconds kLastWritableTime = recorder::ToDeviceSeconds({2089, 12, 31, 23, 59, 59});
 constexpr std::size_t kLineBytes = 532;
-constexpr std::size_t kStampChars = 17;
 constexpr std::size_t kFlushBytes = std::size_t{4} << 20;
 
 // Faults that go into one line each, in this order, from the middle of the file on.
 constexpr unsigned kLineFaults[] = {kFaultShortLine, kFaultBadHex, kFaultTimeMismatch, kFaultBit15};
 
-bool ValidTypeByte(int t) {
-  return (t >= 1 && t <= 3) || (t >= 17 && t <= 19);
+bool ValidTypeByte(int type_byte) {
+  BlockFormat ignored;
+  return FormatFromRecordType(type_byte, ignored);
 }
 
 // Collects record lines in one large buffer. Each line is held back until the
@@ -169,7 +169,7 @@ std::string CheckOptions(const GeneratorOptions& o) {
       !std::all_of(o.base_intervals_s.begin(), o.base_intervals_s.end(),
                    [](int b) { return b >= 1 && b <= kMaxBaseInterval_s; }))
     return "base intervals must be 1..32767 s";
-  if (o.duration_s <= 0) return "duration must be positive";
+  if (o.duration_s <= 0 || o.duration_s > kLastWritableTime) return "duration out of range";
   const int longest_base = *std::max_element(o.base_intervals_s.begin(), o.base_intervals_s.end());
   if (o.start < 0 || o.start > kLastWritableTime - o.duration_s - longest_base)
     return "the time span must lie between 1990 and 2089";
