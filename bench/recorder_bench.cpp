@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "devsim/file_generator.h"
+#include "recorder/curve_value.h"
 #include "recorder/record_file.h"
 
 namespace {
@@ -159,8 +160,7 @@ int main(int argc, char** argv) {
     for (const bool equidistant : {false, true}) {
       NullConsumer sink(equidistant);
       const auto t0 = Clock::now();
-      recorder::DecodeWindow(file, *summary.first_time, *summary.end_time, sink, header,
-                             &messages);
+      recorder::DecodeWindow(file, *summary.first_time, *summary.end_time, sink, header, &messages);
       const double s = Seconds(t0, Clock::now());
       (equidistant ? decode_equidistant : decode) =
           std::min(equidistant ? decode_equidistant : decode, s);
@@ -192,16 +192,18 @@ int main(int argc, char** argv) {
               decode_equidistant, mb / decode_equidistant, decode_equidistant / wc,
               static_cast<long long>(emitted_equidistant));
   std::printf("SeekRecord x1000:             median %.3f ms, max %.3f ms\n",
-              Median(seek_times) * 1e3, *std::max_element(seek_times.begin(), seek_times.end()) * 1e3);
+              Median(seek_times) * 1e3,
+              *std::max_element(seek_times.begin(), seek_times.end()) * 1e3);
   std::printf("FileInfo:                     median %.3f ms\n", Median(info_times) * 1e3);
   std::printf("peak resident memory:         %.1f MB while decoding (%.1f MB before)\n",
               rss_peak / 1024.0, rss_before / 1024.0);
   std::printf("decode messages:              %llu\n",
               static_cast<unsigned long long>(messages.Total()));
-  std::printf("targets: decode <= 8x wc -l: %s; seek median < 1 ms: %s; FileInfo < 1 ms: %s; "
-              "memory < 64 MB: %s\n",
-              decode / wc <= 8 ? "met" : "MISSED", Median(seek_times) < 1e-3 ? "met" : "MISSED",
-              Median(info_times) < 1e-3 ? "met" : "MISSED", rss_peak < 64 * 1024 ? "met" : "MISSED");
+  std::printf(
+      "targets: decode <= 8x wc -l: %s; seek median < 1 ms: %s; FileInfo < 1 ms: %s; "
+      "memory < 64 MB: %s\n",
+      decode / wc <= 8 ? "met" : "MISSED", Median(seek_times) < 1e-3 ? "met" : "MISSED",
+      Median(info_times) < 1e-3 ? "met" : "MISSED", rss_peak < 64 * 1024 ? "met" : "MISSED");
 
   if (generated && !keep) std::filesystem::remove(path);
   return 0;

@@ -8,80 +8,95 @@
 namespace recorder {
 namespace {
 
-// Hex digit values; 0xFF marks a character that is not a hex digit. Upper and
-// lower case are both accepted on reading.
-constexpr std::array<std::uint8_t, 256> MakeHexTable() {
-  std::array<std::uint8_t, 256> t{};
-  for (auto& v : t)
-    v = 0xFF;
-  for (int c = 0; c < 10; ++c)
-    t['0' + c] = static_cast<std::uint8_t>(c);
-  for (int c = 0; c < 6; ++c) {
-    t['A' + c] = static_cast<std::uint8_t>(10 + c);
-    t['a' + c] = static_cast<std::uint8_t>(10 + c);
-  }
-  return t;
-}
-constexpr std::array<std::uint8_t, 256> kHex = MakeHexTable();
+// The block as nibble values, converted in one pass that the compiler can
+// vectorise. Decoding then reads ahead freely: the codes are decoded without
+// a branch per code kind, by computing the candidate results and picking one,
+// because the recorded codes are close to random and mispredicted branches
+// would cost more than the whole decode. Reads past the block end land in
+// the zero padding (a zero nibble ends every code), and whether a sample used
+// a nibble that is not really there is checked once per sample against
+// `first_bad` before the sample is emitted.
+constexpr std::size_t kPadNibbles = 32;
 
-// Thrown inside the decoder only, when the block text runs out or holds a
-// character that is not a hex digit. Caught at the end of ExtractData.
-struct BlockBroken {
-  std::size_t nibble;  // 0-based position in the block
-  char found;          // the offending character, 0 when the block ended
+struct Nibbles {
+  std::array<std::uint8_t, kBlockHexDigits + kPadNibbles> v;
+  // First position that holds no hex digit or lies past the end of the text;
+  // kBlockHexDigits for a whole, clean block.
+  std::size_t first_bad = kBlockHexDigits;
+  char bad_char = 0;  // the character at first_bad, 0 when the text ended there
 };
 
-class NibbleReader {
- public:
-  explicit NibbleReader(std::string_view text)
-      : data_(text.data()), size_(text.size() < kBlockHexDigits ? text.size() : kBlockHexDigits) {}
+void ToNibbles(std::string_view text, Nibbles& n) {
+  const std::size_t size = text.size() < kBlockHexDigits ? text.size() : kBlockHexDigits;
+  unsigned bad = 0;
+  for (std::size_t i = 0; i < size; ++i) {
+    const auto c = static_cast<std::uint8_t>(text[i]);
+    const auto digit = static_cast<std::uint8_t>(c - '0');
+    const auto letter = static_cast<std::uint8_t>((c | 0x20) - 'a');
+    bad |= static_cast<unsigned>(digit >= 10) & static_cast<unsigned>(letter >= 6);
+    // '0'-'9' give 0-9, 'A'-'F' and 'a'-'f' give 10-15; anything else some
+    // value below 16 that first_bad keeps from being used.
+    n.v[i] = static_cast<std::uint8_t>(((c & 0xF) + 9 * (c >> 6)) & 0xF);
+  }
+  for (std::size_t i = size; i < n.v.size(); ++i)
+    n.v[i] = 0;
+  n.first_bad = size;
+  n.bad_char = 0;
+  if (bad != 0) {
+    for (std::size_t i = 0; i < size; ++i) {
+      const char c = text[i];
+      const bool hex = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+      if (!hex) {
+        n.first_bad = i;
+        n.bad_char = c;
+        break;
+      }
+    }
+  }
+}
 
-  std::uint32_t Nibble() {
-    if (pos_ >= size_) throw BlockBroken{pos_, 0};
-    const std::uint8_t v = kHex[static_cast<unsigned char>(data_[pos_])];
-    if (v == 0xFF) throw BlockBroken{pos_, data_[pos_]};
-    ++pos_;
-    return v;
+// Type 1 codes E: change of the channel 1 word, duration in base intervals
+// and length in nibbles. Codes 9, 13 and 14 take their operand from the
+// following nibbles; code 15 is handled apart.
+constexpr std::int32_t kT1Delta[16] = {0, 1, 2, 3, 4, -1, -2, -3, -4, 0, 0, 0, 0, 0, 0, 0};
+constexpr std::uint32_t kT1Units[16] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 2, 3, 4, 9, 1, 1};
+constexpr std::uint8_t kT1Length[16] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 2, 1, 1, 1, 2, 5, 5};
+// Code 9 with operand N: +5 .. +12 for N < 8, -5 .. -12 from 8 on.
+constexpr std::int32_t kT1Step[16] = {5, 6, 7, 8, 9, 10, 11, 12, -5, -6, -7, -8, -9, -10, -11, -12};
+// Delta codes D of record types 2 and 3 (15 is no change for channels 2 and 3).
+constexpr std::int32_t kDelta[16] = {0, 1, 2, 3, 4, 5, -1, -2, -3, -4, -5, 0, 0, 0, 0, 0};
+constexpr std::uint8_t kDeltaLength[16] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 3, 5, 1};
+
+class Stream {
+ public:
+  explicit Stream(const Nibbles& n) : v_(n.v.data()) {}
+
+  std::uint32_t At(std::size_t offset) const { return v_[pos_ + offset]; }
+  std::uint32_t WordAt(std::size_t offset) const {
+    const std::uint8_t* p = v_ + pos_ + offset;
+    return static_cast<std::uint32_t>(p[0]) << 12 | static_cast<std::uint32_t>(p[1]) << 8 |
+           static_cast<std::uint32_t>(p[2]) << 4 | p[3];
   }
-  std::uint32_t Byte() {
-    const std::uint32_t hi = Nibble();
-    return hi << 4 | Nibble();
-  }
+  std::uint32_t Nibble() { return v_[pos_++]; }
   std::uint32_t Word() {
-    const std::uint32_t hi = Byte();
-    return hi << 8 | Byte();
+    const std::uint32_t w = WordAt(0);
+    pos_ += 4;
+    return w;
   }
-  std::uint32_t Long() {
-    const std::uint32_t hi = Word();
-    return hi << 16 | Word();
-  }
+  void Skip(std::size_t n) { pos_ += n; }
   std::size_t pos() const { return pos_; }
 
  private:
-  const char* data_;
-  std::size_t size_;
+  const std::uint8_t* v_;
   std::size_t pos_ = 0;
 };
 
-// Emits the seconds of a sample [t0, t0 + r) that fall into [t1, t2].
-inline void EmitSample(const ChannelWords& w, DeviceSeconds t0, DeviceSeconds r, DeviceSeconds t1,
-                       DeviceSeconds t2, bool equidistant, DecodeContext& context,
-                       DeviceHeader& header) {
-  const DeviceSeconds first = t0 > t1 ? t0 : t1;
-  const DeviceSeconds end = t0 + r - 1;
-  const DeviceSeconds last = end < t2 ? end : t2;
-  if (first > last) return;
-  if (equidistant) {
-    for (DeviceSeconds t = first; t <= last; ++t)
-      context.Emit(w, t, header);
-  } else {
-    context.Emit(w, first, header);
-    if (last > first) context.Emit(w, last, header);
-  }
-}
+struct Words {
+  std::int32_t ch1, ch2, ch3, ch4;
+};
 
-// Reads a new set-point word (and, with exponents, new factor-set flags).
-inline void ReadSetPoint(NibbleReader& in, bool has_exp, ChannelWords& w, DeviceHeader& header) {
+// A new set-point word (and, with exponents, new factor-set flags).
+void ReadSetPoint(Stream& in, bool has_exp, Words& w, DeviceHeader& header) {
   w.ch4 = static_cast<std::int32_t>(in.Word());
   if (has_exp) {
     header.factor_set_flags = static_cast<std::int16_t>(in.Nibble());
@@ -89,107 +104,90 @@ inline void ReadSetPoint(NibbleReader& in, bool has_exp, ChannelWords& w, Device
   }
 }
 
-// One sample of record type 1: returns its duration in base intervals.
-inline std::uint32_t DecodeType1Sample(NibbleReader& in, bool has_exp, ChannelWords& w,
-                                       DeviceHeader& header) {
-  for (;;) {
-    const std::uint32_t e = in.Nibble();
-    switch (e) {
-      case 0:
-        return 1;
-      case 1:
-      case 2:
-      case 3:
-      case 4:
-        w.ch1 += static_cast<std::int32_t>(e);
-        return 1;
-      case 5:
-      case 6:
-      case 7:
-      case 8:
-        w.ch1 -= static_cast<std::int32_t>(e) - 4;
-        return 1;
-      case 9: {
-        const auto n = static_cast<std::int32_t>(in.Nibble());
-        if (n < 8) {
-          w.ch1 += n + 5;
-        } else {
-          w.ch1 -= n - 3;
-        }
-        return 1;
-      }
-      case 10:
-      case 11:
-      case 12:
-        return e - 8;
-      case 13:
-        return in.Nibble() + 9;
-      case 14:
-        w.ch1 = static_cast<std::int32_t>(in.Word());
-        return 1;
-      default:  // 15: new set point; the sample goes on with the next code
-        ReadSetPoint(in, has_exp, w, header);
-        break;
-    }
+// One sample of record type 1; returns its duration in base intervals.
+inline std::uint32_t DecodeType1Sample(Stream& in, bool has_exp, Words& w, DeviceHeader& header) {
+  std::uint32_t e = in.At(0);
+  while (e == 15) {  // a new set point; the sample goes on with the next code
+    in.Skip(1);
+    ReadSetPoint(in, has_exp, w, header);
+    e = in.At(0);
   }
+  const std::uint32_t n = in.At(1);
+  const auto word = static_cast<std::int32_t>(in.WordAt(1));
+  const std::int32_t stepped = w.ch1 + kT1Step[n];
+  const std::int32_t simple = w.ch1 + kT1Delta[e];
+  w.ch1 = e == 9 ? stepped : e == 14 ? word : simple;
+  in.Skip(kT1Length[e]);
+  return kT1Units[e] + (e == 13 ? n : 0);
 }
 
-// One delta code of a mask sample applied to channel word `v`. Code 15 on
-// channel 1 carries a new set point and is followed by channel 1's real delta.
-inline void ApplyDelta(NibbleReader& in, std::int32_t& v, bool channel1, bool has_exp,
-                       ChannelWords& w, DeviceHeader& header) {
-  for (;;) {
-    const auto d = static_cast<std::int32_t>(in.Nibble());
-    if (d == 0) return;
-    if (d <= 5) {
-      v += d;
-    } else if (d <= 10) {
-      v -= d - 5;
-    } else if (d == 11) {
-      v += static_cast<std::int32_t>(in.Nibble()) + 6;
-    } else if (d == 12) {
-      v -= static_cast<std::int32_t>(in.Nibble()) + 6;
-    } else if (d == 13) {
-      const auto b = static_cast<std::int32_t>(in.Byte());
-      v += b >= 128 ? b - 256 : b;
-    } else if (d == 14) {
-      v = static_cast<std::int32_t>(in.Word());
-    } else {  // 15
-      if (!channel1) return;
+// One delta code D applied to channel word `x` when `on`.
+inline void ApplyDelta(Stream& in, bool on, std::int32_t& x) {
+  const std::uint32_t d = in.At(0);
+  const auto n = static_cast<std::int32_t>(in.At(1));
+  const auto byte = static_cast<std::int32_t>(in.At(1) << 4 | in.At(2));
+  const auto word = static_cast<std::int32_t>(in.WordAt(1));
+  std::int32_t r = x + kDelta[d];
+  r = d == 11 ? x + n + 6 : r;
+  r = d == 12 ? x - n - 6 : r;
+  r = d == 13 ? x + (byte >= 128 ? byte - 256 : byte) : r;
+  r = d == 14 ? word : r;
+  x = on ? r : x;
+  in.Skip(on ? kDeltaLength[d] : 0);
+}
+
+// One sample of record types 2 and 3; returns its duration in base intervals.
+inline std::uint32_t DecodeMaskSample(Stream& in, bool has_exp, Words& w, DeviceHeader& header) {
+  const std::uint32_t c = in.At(0);
+  const std::uint32_t n = in.At(1);
+  const bool mask = c >= 8;
+  const std::uint32_t units = mask ? 1 : c == 7 ? n + 8 : c + 1;
+  in.Skip(c == 7 ? 2 : 1);
+  const bool on1 = mask && (c & 4);
+  const bool on2 = mask && (c & 2);
+  const bool on3 = mask && (c & 1);
+  if (on1) {
+    while (in.At(0) == 15) {  // channel 1 only: a new set point, then its real delta
+      in.Skip(1);
       ReadSetPoint(in, has_exp, w, header);
-      continue;
     }
-    return;
   }
-}
-
-// One sample of record types 2 and 3: returns its duration in base intervals.
-inline std::uint32_t DecodeMaskSample(NibbleReader& in, bool has_exp, ChannelWords& w,
-                                      DeviceHeader& header) {
-  const std::uint32_t c = in.Nibble();
-  if (c < 7) return c + 1;
-  if (c == 7) return in.Nibble() + 8;
-  if (c & 4) {
-    ApplyDelta(in, w.ch1, true, has_exp, w, header);
+  ApplyDelta(in, on1, w.ch1);
+  if (on1) {
     w.ch1 %= 65536;
     w.ch4 %= 65536;
   }
-  if (c & 2) {
-    ApplyDelta(in, w.ch2, false, has_exp, w, header);
-    w.ch2 &= 0xFFFF;
-  }
-  if (c & 1) {
-    ApplyDelta(in, w.ch3, false, has_exp, w, header);
-    w.ch3 %= 65536;
-  }
-  return 1;
+  ApplyDelta(in, on2, w.ch2);
+  w.ch2 = on2 ? w.ch2 & 0xFFFF : w.ch2;
+  ApplyDelta(in, on3, w.ch3);
+  w.ch3 = on3 ? w.ch3 % 65536 : w.ch3;
+  return units;
 }
 
-std::string DescribeBreak(const BlockBroken& b) {
-  std::string text = "block broke off at hex digit " + std::to_string(b.nibble + 1) + ": ";
-  if (b.found == 0) return text + "the block ends there";
-  const auto c = static_cast<unsigned char>(b.found);
-  if (c >= 0x20 && c < 0x7F) return text + "'" + std::string(1, b.found) + "' is not a hex digit";
+// Emits the seconds of a sample [t0, t0 + r) that fall into [t1, t2].
+inline void EmitSample(const Words& w, DeviceSeconds t0, DeviceSeconds r, DeviceSeconds t1,
+                       DeviceSeconds t2, bool equidistant, DecodeContext& context,
+                       DeviceHeader& header) {
+  const DeviceSeconds first = t0 > t1 ? t0 : t1;
+  const DeviceSeconds end = t0 + r - 1;
+  const DeviceSeconds last = end < t2 ? end : t2;
+  if (first > last) return;
+  const ChannelWords words{w.ch1, w.ch2, w.ch3, w.ch4};
+  if (equidistant) {
+    for (DeviceSeconds t = first; t <= last; ++t)
+      context.Emit(words, t, header);
+  } else {
+    context.Emit(words, first, header);
+    if (last > first) context.Emit(words, last, header);
+  }
+}
+
+std::string DescribeBreak(const Nibbles& n) {
+  std::string text = "block broke off at hex digit " + std::to_string(n.first_bad + 1) + ": ";
+  if (n.bad_char == 0) return text + "the block ends there";
+  const auto c = static_cast<unsigned char>(n.bad_char);
+  if (c >= 0x20 && c < 0x7F)
+    return text + "'" + std::string(1, n.bad_char) + "' is not a hex digit";
   return text + "character " + std::to_string(c) + " is not a hex digit";
 }
 
@@ -197,91 +195,99 @@ std::string DescribeBreak(const BlockBroken& b) {
 
 std::optional<DeviceSeconds> BlockStartTime(std::string_view block_text) {
   if (block_text.size() < 16) return std::nullopt;
-  try {
-    NibbleReader in(block_text.substr(8, 8));
-    return static_cast<DeviceSeconds>(in.Long());
-  } catch (const BlockBroken&) {
-    return std::nullopt;
-  }
+  Nibbles n;
+  ToNibbles(block_text.substr(8, 8), n);
+  if (n.first_bad < 8) return std::nullopt;
+  Stream in(n);
+  const std::uint32_t hi = in.Word();
+  return static_cast<DeviceSeconds>(hi << 16 | in.Word());
 }
 
 void ExtractData(std::string_view block_text, DeviceSeconds t1, DeviceSeconds t2, DeviceSeconds& tn,
                  DecodeContext& context, DeviceHeader& header, MessageThrottle* messages) {
-  NibbleReader in(block_text);
-  ChannelWords w;
-  DeviceSeconds t = 0;   // start of the next sample
-  bool started = false;  // block header accepted, samples may follow
-  try {
-    const std::uint32_t kind_word = in.Word();
-    const std::uint32_t stream_length = in.Word();
-    const auto block_start = static_cast<DeviceSeconds>(in.Long());
-    in.Word();  // reserved
-    const std::uint32_t base = in.Word();
-    const std::uint32_t record_type = kind_word & 0xFF;
-    const bool type_ok =
-        (record_type >= 1 && record_type <= 3) || (record_type >= 17 && record_type <= 19);
-    if ((kind_word & 0x8000) == 0 || base > 32767 || !type_ok) {
-      if (messages) {
-        messages->Report(MessageKind::kRecordNotReadable,
-                         "block kind word " + std::to_string(kind_word) + ", base interval " +
-                             std::to_string(base));
-      }
-      return;
-    }
-    const bool has_exp = (record_type & 16) != 0;
-    const std::uint32_t type = record_type & 3;
-    const bool equidistant = context.Equidistant();
+  Nibbles n;
+  ToNibbles(block_text, n);
+  Stream in(n);
+  auto broken = [&] {
+    if (messages) messages->Report(MessageKind::kExtractDataError, DescribeBreak(n));
+  };
 
-    // A gap before the block: mark it with no-value emissions.
-    if (tn > 0 && tn < block_start) {
-      const ChannelWords none;
-      while (tn < block_start) {
-        context.Emit(none, tn, header);
-        ++tn;
-        if (!equidistant && tn < block_start - 1) tn = block_start - 1;
-      }
+  const std::uint32_t kind_word = in.Word();
+  const std::uint32_t stream_length = in.Word();
+  const std::uint32_t start_hi = in.Word();
+  const auto block_start = static_cast<DeviceSeconds>(start_hi << 16 | in.Word());
+  in.Word();  // reserved
+  const std::uint32_t base = in.Word();
+  if (in.pos() > n.first_bad) return broken();
+  const std::uint32_t record_type = kind_word & 0xFF;
+  const bool type_ok =
+      (record_type >= 1 && record_type <= 3) || (record_type >= 17 && record_type <= 19);
+  if ((kind_word & 0x8000) == 0 || base > 32767 || !type_ok) {
+    if (messages) {
+      messages->Report(MessageKind::kRecordNotReadable,
+                       "block kind word " + std::to_string(kind_word) + ", base interval " +
+                           std::to_string(base));
     }
-
-    // Initial values.
-    w.ch1 = static_cast<std::int32_t>(in.Word());
-    if (has_exp) header.scale_exp[0] = static_cast<std::int16_t>(in.Nibble());
-    w.ch4 = static_cast<std::int32_t>(in.Word());
-    if (has_exp) {
-      header.scale_exp[3] = static_cast<std::int16_t>(in.Nibble());
-      header.factor_set_flags = static_cast<std::int16_t>(in.Nibble());
-    }
-    if (type >= 2) {
-      w.ch2 = static_cast<std::int32_t>(in.Word());
-      if (has_exp) header.scale_exp[1] = static_cast<std::int16_t>(in.Nibble());
-    }
-    if (type == 3) {
-      w.ch3 = static_cast<std::int32_t>(in.Word());
-      if (has_exp) header.scale_exp[2] = static_cast<std::int16_t>(in.Nibble());
-    }
-    ComputeFactors(has_exp, header);
-
-    // Nibbles of the stream counted from nibble 25, initial values included.
-    auto consumed = [&in] { return in.pos() - kBlockHeaderNibbles; };
-    t = block_start;
-    started = true;
-    if (header.kind == kKindAnalog && consumed() < stream_length) {
-      // The analog family's initial values are a sample of their own.
-      if (tn >= 1) EmitSample(w, t, base, t1, t2, equidistant, context, header);
-      t += base;
-    }
-    while (consumed() < stream_length) {
-      const std::uint32_t units = type == 1 ? DecodeType1Sample(in, has_exp, w, header)
-                                            : DecodeMaskSample(in, has_exp, w, header);
-      const DeviceSeconds r = static_cast<DeviceSeconds>(units) * base;
-      if (tn >= 1) EmitSample(w, t, r, t1, t2, equidistant, context, header);
-      t += r;
-    }
-  } catch (const BlockBroken& broken) {
-    if (messages) messages->Report(MessageKind::kExtractDataError, DescribeBreak(broken));
-    // What was decoded up to the break stays accounted for, so that the next
-    // block does not mark the same seconds again as a gap.
+    return;
   }
-  if (started && tn < t) tn = t;
+  const bool has_exp = (record_type & 16) != 0;
+  const std::uint32_t type = record_type & 3;
+  const bool equidistant = context.Equidistant();
+
+  // A gap before the block: mark it with no-value emissions.
+  if (tn > 0 && tn < block_start) {
+    const ChannelWords none;
+    while (tn < block_start) {
+      context.Emit(none, tn, header);
+      ++tn;
+      if (!equidistant && tn < block_start - 1) tn = block_start - 1;
+    }
+  }
+
+  // Initial values; channels the record type lacks stay without value.
+  Words w{kNoValue, kNoValue, kNoValue, kNoValue};
+  w.ch1 = static_cast<std::int32_t>(in.Word());
+  if (has_exp) header.scale_exp[0] = static_cast<std::int16_t>(in.Nibble());
+  w.ch4 = static_cast<std::int32_t>(in.Word());
+  if (has_exp) {
+    header.scale_exp[3] = static_cast<std::int16_t>(in.Nibble());
+    header.factor_set_flags = static_cast<std::int16_t>(in.Nibble());
+  }
+  if (type >= 2) {
+    w.ch2 = static_cast<std::int32_t>(in.Word());
+    if (has_exp) header.scale_exp[1] = static_cast<std::int16_t>(in.Nibble());
+  }
+  if (type == 3) {
+    w.ch3 = static_cast<std::int32_t>(in.Word());
+    if (has_exp) header.scale_exp[2] = static_cast<std::int16_t>(in.Nibble());
+  }
+  if (in.pos() > n.first_bad) return broken();
+  ComputeFactors(has_exp, header);
+
+  // Nibbles of the stream counted from nibble 25, initial values included.
+  const std::size_t stream_end = kBlockHeaderNibbles + stream_length;
+  DeviceSeconds t = block_start;  // start of the next sample
+  const bool emit = tn >= 1;
+  if (header.kind == kKindAnalog && in.pos() < stream_end) {
+    // The analog family's initial values are a sample of their own.
+    if (emit) EmitSample(w, t, base, t1, t2, equidistant, context, header);
+    t += base;
+  }
+  while (in.pos() < stream_end) {
+    const std::uint32_t units = type == 1 ? DecodeType1Sample(in, has_exp, w, header)
+                                          : DecodeMaskSample(in, has_exp, w, header);
+    if (in.pos() > n.first_bad) {
+      // The sample ran into a bad character or past the end. What was decoded
+      // up to there stays accounted for, so that the next block does not mark
+      // the same seconds again as a gap.
+      broken();
+      break;
+    }
+    const DeviceSeconds r = static_cast<DeviceSeconds>(units) * base;
+    if (emit) EmitSample(w, t, r, t1, t2, equidistant, context, header);
+    t += r;
+  }
+  if (tn < t) tn = t;
 }
 
 }  // namespace recorder

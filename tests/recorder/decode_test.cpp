@@ -281,8 +281,9 @@ TEST(ExtractData, BrokenBlockKeepsWhatWasDecoded) {
 TEST(MessageThrottle, ShowsTheFirstOfEachKindAndCountsTheRest) {
   std::vector<Message> shown;
   MessageThrottle t([&shown](const Message& m) { shown.push_back(m); });
-  for (int i = 0; i < 5; ++i)
-    t.Report(MessageKind::kRecordNotReadable, "r" + std::to_string(i));
+  for (const char* detail : {"r0", "r1", "r2", "r3", "r4"}) {
+    t.Report(MessageKind::kRecordNotReadable, detail);
+  }
   t.Report(MessageKind::kExtractDataError, "e");
   ASSERT_EQ(shown.size(), 2u);
   EXPECT_EQ(shown[0].detail, "r0");

@@ -5,7 +5,6 @@
 //
 // Times are "YYYY-MM-DD hh:mm:ss" (or "dd.mm.yyyy hh:mm:ss" on input).
 
-#include <charconv>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -69,10 +68,12 @@ std::string JsonString(std::string_view latin1) {
   return out + "\"";
 }
 
+// Ten significant digits: enough for any recorded value, and free of the
+// binary noise of scale factors (10010 * 0.01 is 100.10000000000001).
 std::string Number(double v) {
   char buf[32];
-  const auto r = std::to_chars(buf, buf + sizeof buf, v);
-  return std::string(buf, r.ptr);
+  std::snprintf(buf, sizeof buf, "%.10g", v);
+  return buf;
 }
 
 std::string OptionalTime(const std::optional<DeviceSeconds>& t, bool json) {
