@@ -14,7 +14,8 @@ echo "== kardo-cli info $sample"
 "$cli" info "$sample"
 
 first=$("$cli" info "$sample" --json | sed -n 's/.*"first_time": "\([^"]*\)".*/\1/p')
-from_day=${first%% *}
+to=$(date -u -d "$first UTC + 10 minutes" "+%Y-%m-%d %H:%M:%S")
 echo
-echo "== samples of the first ten minutes (time, channel words 1-4, default curves)"
-"$cli" samples "$sample" --from "$first" --to "$from_day $(date -u -d "$first 10 minutes" +%H:%M:%S)" | head -40
+echo "== kardo-cli samples $sample --from \"$first\" --to \"$to\""
+echo "   (time, channel words 1-4, then voltage [V], current [A], phase angle [deg])"
+"$cli" samples "$sample" --from "$first" --to "$to" | head -40

@@ -123,6 +123,11 @@ std::optional<std::string> ParseArgs(int argc, char** argv, Args& a) {
   if (rest.size() != 2) return "expected a command and a file";
   a.command = rest[0];
   a.file = rest[1];
+  if (a.command != "info" && a.command != "samples") return "unknown command \"" + a.command + "\"";
+  if (a.command == "samples") {
+    if (!a.from || !a.to) return "samples needs --from and --to";
+    if (*a.to < *a.from) return "--to lies before --from";
+  }
   return std::nullopt;
 }
 
@@ -217,8 +222,6 @@ class SampleWriter final : public recorder::DecodeContext {
 };
 
 int Samples(const Args& a, recorder::RecordFile& file, recorder::DeviceHeader& h) {
-  if (!a.from || !a.to) return Usage("samples needs --from and --to");
-  if (*a.to < *a.from) return Usage("--to lies before --from");
   Messages messages(a.file, a.english);
   recorder::SetDefaultSlots(h);
   SampleWriter writer(a.equidistant);
@@ -231,9 +234,6 @@ int Samples(const Args& a, recorder::RecordFile& file, recorder::DeviceHeader& h
 int main(int argc, char** argv) {
   Args args;
   if (const auto problem = ParseArgs(argc, argv, args)) return Usage(*problem);
-  if (args.command != "info" && args.command != "samples") {
-    return Usage("unknown command \"" + args.command + "\"");
-  }
   recorder::RecordFile file;
   std::string error;
   if (!file.Open(args.file, &error)) {

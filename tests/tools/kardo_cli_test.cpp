@@ -1,0 +1,141 @@
+// kardo-cli run as a user runs it: as a separate process on real files.
+
+#include <sys/wait.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "devsim/file_generator.h"
+#include "recorder/device_time.h"
+
+namespace {
+
+struct CliRun {
+  int exit_code = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string Slurp(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+class KardoCli : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() /
+           ("kardo-cli-test-" + std::to_string(::getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::create_directories(dir_);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+
+  CliRun Cli(const std::string& args) {
+    const auto out = dir_ / "stdout";
+    const auto err = dir_ / "stderr";
+    const std::string command =
+        std::string(KARDO_CLI) + " " + args + " > '" + out.string() + "' 2> '" + err.string() + "'";
+    const int status = std::system(command.c_str());
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, Slurp(out), Slurp(err)};
+  }
+
+  std::filesystem::path Generate(devsim::GeneratorOptions options, const std::string& name) {
+    const auto path = dir_ / name;
+    std::string error;
+    EXPECT_TRUE(devsim::WriteRecorderFile(path, options, nullptr, &error)) << error;
+    return path;
+  }
+
+  std::filesystem::path dir_;
+};
+
+TEST_F(KardoCli, InfoAsJsonAndText) {
+  devsim::GeneratorOptions options;
+  options.start = *recorder::ParseUserTime("2024-05-01 00:00:00");
+  options.duration_s = 6 * 3600;
+  options.gaps = false;
+  options.name = "St\xE4tte 5";  // Latin-1 in the file, UTF-8 on the terminal
+  const auto file = Generate(options, "a.kdt");
+
+  const CliRun json = Cli("info '" + file.string() + "' --json");
+  ASSERT_EQ(json.exit_code, 0) << json.err;
+  for (const char* key : {"\"kind\": 1", "\"typ\": \"TRQ-N\"", "\"name\": \"St\xC3\xA4tte 5\"",
+                          "\"first_time\": \"2024-05-01 00:00:00\"", "\"record_count\": ",
+                          "\"last_time\": \"2024-05-01 ", "\"end_time\": \"2024-05-01 ",
+                          "\"knu1\": ", "\"kni2\": ", "\"knp2\": ", "\"ver\": ", "\"grp\": "}) {
+    EXPECT_NE(json.out.find(key), std::string::npos) << key << " in " << json.out;
+  }
+  const CliRun text = Cli("info '" + file.string() + "'");
+  EXPECT_EQ(text.exit_code, 0);
+  EXPECT_NE(text.out.find("first time:   2024-05-01 00:00:00"), std::string::npos) << text.out;
+}
+
+TEST_F(KardoCli, SamplesOfAWindow) {
+  devsim::GeneratorOptions options;
+  options.start = *recorder::ParseUserTime("2024-05-01 00:00:00");
+  options.duration_s = 3600;
+  options.gaps = false;
+  options.record_types = {3};
+  const auto file = Generate(options, "b.kdt");
+
+  const CliRun rows =
+      Cli("samples '" + file.string() +
+          "' --from '01.05.2024 00:10:00' --to '2024-05-01 00:10:59' --equidistant");
+  ASSERT_EQ(rows.exit_code, 0) << rows.err;
+  std::istringstream lines(rows.out);
+  std::string line;
+  int count = 0;
+  while (std::getline(lines, line)) {
+    // time, four channel words, three default curves (voltage, current, phase)
+    EXPECT_EQ(std::count(line.begin(), line.end(), '\t'), 7) << line;
+    ++count;
+  }
+  EXPECT_EQ(count, 60);
+  EXPECT_EQ(rows.out.rfind("2024-05-01 00:10:00\t", 0), 0u) << rows.out.substr(0, 80);
+
+  const CliRun points =
+      Cli("samples '" + file.string() + "' --from 2024-05-01 --to '2024-05-01 01:00'");
+  EXPECT_EQ(points.exit_code, 0);
+  EXPECT_FALSE(points.out.empty());
+}
+
+TEST_F(KardoCli, ErrorsNameTheProblem) {
+  const CliRun missing = Cli("info '" + (dir_ / "none.kdt").string() + "'");
+  EXPECT_EQ(missing.exit_code, 1);
+  EXPECT_NE(missing.err.find("none.kdt"), std::string::npos);
+
+  EXPECT_EQ(Cli("").exit_code, 2);
+  EXPECT_EQ(Cli("frobnicate x").exit_code, 2);
+  const CliRun bad_time = Cli("samples x --from yesterday --to today");
+  EXPECT_EQ(bad_time.exit_code, 2);
+  EXPECT_NE(bad_time.err.find("yesterday"), std::string::npos);
+  EXPECT_EQ(Cli("samples x --from 2024-01-02 --to 2024-01-01").exit_code, 2);
+}
+
+TEST_F(KardoCli, DamagedFileGivesOneMessageAndACount) {
+  // Many records whose kind word lacks bit 15: one message, then a count.
+  std::string content = "id=1;typ=TRQ-N\r\n";
+  for (int i = 0; i < 50; ++i) {
+    std::string block = "0003";
+    block.resize(512, '0');
+    content += recorder::FormatRecordTimeStamp(1000 + i) + ";" + block + "\r\n";
+  }
+  const auto file = dir_ / "bad.kdt";
+  std::ofstream(file, std::ios::binary) << content;
+  const CliRun r =
+      Cli("samples '" + file.string() + "' --from 1990-01-01 --to 1990-01-02 --lang de");
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_NE(r.err.find("Record nicht lesbar"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("49 more"), std::string::npos) << r.err;
+}
+
+}  // namespace
