@@ -124,6 +124,10 @@ QString AppSettings::DefaultSettingsPath() const {
   return app_path_ + QString::fromLatin1(recorder::kDefaultSettingsFileName);
 }
 
+bool AppSettings::PrepareLookUpFile() const {
+  return recorder::PrepareLookUpFile(ToFsPath(ini_path_), ToFsPath(app_path_), english_);
+}
+
 QString AppSettings::PathSetting(const QString& key) const {
   const QString value = ReadInternal(key, {}).trimmed();
   if (value.isEmpty() || value.startsWith(u'<')) return app_path_;

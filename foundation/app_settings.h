@@ -79,6 +79,9 @@ class AppSettings {
   const DateFormats& date_formats() const { return date_formats_; }
   QString LookUpFilePath() const;
   QString DefaultSettingsPath() const;
+  // Creates the look-up file in the IniPath folder from the default settings
+  // file when it is missing. True when it exists.
+  bool PrepareLookUpFile() const;
 
   // The folder stored under `key`; the program folder when empty or "<...>".
   QString PathSetting(const QString& key) const;

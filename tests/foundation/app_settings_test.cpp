@@ -130,6 +130,19 @@ TEST(AppSettings, FoldersFromTheStore) {
   EXPECT_EQ(f.Get(u"DataExt"_s), u".kdt"_s);
 }
 
+TEST(AppSettings, LookUpFileFromTheShippedDefaults) {
+  Fixture f;
+  f.Set(u"IniPath"_s, f.dir.path() + u"/ini"_s);
+  QDir().mkpath(f.dir.path() + u"/ini"_s);
+  f.settings.InitSettings([](const QString&, const QString&) {});
+  EXPECT_FALSE(f.settings.PrepareLookUpFile());  // no default settings file yet
+  ASSERT_TRUE(
+      QFile::copy(qEnvironmentVariable("MEVANA_SOURCE_DIR") + u"/data/Kardo-DefaultSettings.ini"_s,
+                  f.settings.DefaultSettingsPath()));
+  EXPECT_TRUE(f.settings.PrepareLookUpFile());
+  EXPECT_TRUE(QFile::exists(f.dir.path() + u"/ini/Kardo-LookUp.ini"_s));
+}
+
 TEST(AppSettings, PathAnswers) {
   const QString app = u"/opt/app/"_s;
   const auto eval = [&](const QString& a) { return EvaluatePathAnswer(a, app); };

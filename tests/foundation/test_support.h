@@ -28,9 +28,11 @@ class ScriptedHost : public UiHost {
     prompts << prompt;
     defaults << default_text;
     if (inputs.empty()) return std::nullopt;
-    std::optional<QString> a = inputs.front();
+    const bool answered = inputs.front().has_value();
+    const QString answer = inputs.front().value_or(QString());
     inputs.pop_front();
-    return a;
+    if (!answered) return std::nullopt;
+    return answer;
   }
   QString ChooseFile(const FileDialogRequest& request) override {
     last_request = request;
