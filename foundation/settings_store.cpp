@@ -1,6 +1,9 @@
 #include "foundation/settings_store.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QLockFile>
 #include <QSet>
@@ -94,7 +97,8 @@ class Spellings {
   }
   static void Add(Names& index, const QString& name) {
     index.exact.insert(name);
-    index.folded.insert(name.toLower(), name);  // keeps the first one
+    const QString folded = name.toLower();
+    if (!index.folded.contains(folded)) index.folded.insert(folded, name);
   }
   static QString Find(Names& index, const QString& name) {
     if (index.exact.contains(name)) return name;
@@ -123,9 +127,21 @@ bool LockedUpdate(const QString& path, const std::function<void(QSettings&)>& ch
   // Without the lock QSettings still merges our change into the file it
   // re-reads; waiting longer would only freeze the program.
   const bool locked = lock.tryLock(kLockWaitMs);
+  const QDateTime before = QFileInfo(path).lastModified();
   QSettings settings(path, QSettings::IniFormat);
   change(settings);
   settings.sync();
+  // QSettings keeps a copy of the file per process and trusts it while size
+  // and modification time (in milliseconds) stay the same. Two writes in one
+  // tick of the file system clock could leave both unchanged and another
+  // process would then write back its stale copy. So every write gets a later
+  // modification time than the one before it.
+  if (before.isValid() && QFileInfo(path).lastModified() <= before) {
+    QFile file(path);
+    if (file.open(QIODevice::Append)) {
+      file.setFileTime(before.addMSecs(1), QFileDevice::FileModificationTime);
+    }
+  }
   if (locked) lock.unlock();
   return settings.status() == QSettings::NoError;
 }
