@@ -116,6 +116,10 @@ QString AppSettings::ReadInternal(const QString& key, const QString& fallback) c
                      fallback);
 }
 
+void AppSettings::WriteInternal(const QString& key, const QString& value) {
+  store_.Write(QString::fromLatin1(kAppKardo), QString::fromLatin1(kSectionInternal), key, value);
+}
+
 QString AppSettings::LookUpFilePath() const {
   return ini_path_ + QString::fromLatin1(recorder::kLookUpFileName);
 }
@@ -159,8 +163,7 @@ bool AppSettings::EditPathSetting(const QString& key) {
                        Icon::kExclamation);
     return false;
   }
-  store_.Write(QString::fromLatin1(kAppKardo), QString::fromLatin1(kSectionInternal), key,
-               taken.value);
+  WriteInternal(key, taken.value);
   folder = PathSetting(key);
   return true;
 }
@@ -169,8 +172,7 @@ QString AppSettings::DataExtSetting() {
   QString ext = ReadInternal(QString::fromLatin1(kKeyDataExt), {}).trimmed().toLower();
   if (ext != u".txt" && ext != u".kdt") {
     ext = u".kdt"_s;
-    store_.Write(QString::fromLatin1(kAppKardo), QString::fromLatin1(kSectionInternal),
-                 QString::fromLatin1(kKeyDataExt), ext);
+    WriteInternal(QString::fromLatin1(kKeyDataExt), ext);
   }
   data_ext_ = ext;
   return ext;
@@ -192,8 +194,7 @@ bool AppSettings::ChangeDataExt(const QString& new_ext) {
     host_->Beep();
     return false;
   }
-  store_.Write(QString::fromLatin1(kAppKardo), QString::fromLatin1(kSectionInternal),
-               QString::fromLatin1(kKeyDataExt), ext);
+  WriteInternal(QString::fromLatin1(kKeyDataExt), ext);
   DataExtSetting();
   return true;
 }
@@ -221,8 +222,7 @@ bool AppSettings::EditTextEditor() {
     return false;
   }
   if (IsDefaultEditor(editor)) editor.clear();
-  store_.Write(QString::fromLatin1(kAppKardo), QString::fromLatin1(kSectionInternal),
-               QString::fromLatin1(kKeyTextEditor), editor);
+  WriteInternal(QString::fromLatin1(kKeyTextEditor), editor);
   return true;
 }
 

@@ -110,6 +110,7 @@ class AppSettings {
 
  private:
   QString ReadInternal(const QString& key, const QString& fallback) const;
+  void WriteInternal(const QString& key, const QString& value);
 
   SettingsStore& store_;
   HeadlessHost headless_;
