@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "devsim/file_generator.h"
+#include "recorder/curve_naming.h"
 #include "recorder/curve_value.h"
 #include "recorder/record_file.h"
 
@@ -132,7 +133,8 @@ int main(int argc, char** argv) {
   recorder::DeviceHeader header;
   header.header_line = file.header_line();
   recorder::ParseDeviceHeader(header);
-  recorder::SetDefaultSlots(header);
+  recorder::CurveTable slots;
+  recorder::CountEnabledSlots(slots, header, true);
   const double mb = static_cast<double>(file.Size()) / 1e6;
 
   // Warm the page cache, then the reference.

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "recorder/curve_naming.h"
 #include "recorder/curve_value.h"
 #include "recorder/decode.h"
 #include "recorder/record_file.h"
@@ -52,7 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     h.ckn = {1, 2, 3, 4};
     h.skl = {1, 2, 0, 3};
     h.kan = {1, 3, 7, 8};
-    recorder::SetDefaultSlots(h);
+    recorder::CurveTable slots;
+    recorder::CountEnabledSlots(slots, h, true);
     for (const bool equidistant : {false, true}) {
       Sink sink(equidistant);
       // Equidistant consumers get one call per second of a gap or sample; a
@@ -72,7 +74,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     recorder::DeviceHeader h;
     h.header_line = file.header_line();
     recorder::ParseDeviceHeader(h);
-    recorder::SetDefaultSlots(h);
+    recorder::CurveTable slots;
+    recorder::CountEnabledSlots(slots, h, true);
     const recorder::FileSummary s = recorder::FileInfo(file, h, &messages);
     const recorder::DeviceSeconds from = s.first_time.value_or(0);
     Sink sink(true);

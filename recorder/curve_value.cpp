@@ -178,22 +178,4 @@ double SlotValue(int slot, const ChannelWords& w, const DeviceHeader& h) {
   return h.kind == kKindAnalog ? AnalogCurveValue(slot, w, h) : CurveValue(slot, w, h);
 }
 
-void SetDefaultSlots(DeviceHeader& h) {
-  switch (h.kind) {
-    case kKindRegulator:
-      h.slot_quantity = {0, 1, 2, 3};
-      h.slot_enabled = {true, true, true, false};
-      break;
-    case kKindAnalog:
-      // Every channel is listed (a channel without a name as "-"), so all are on.
-      h.slot_quantity = {0, 1, 2, 3};
-      h.slot_enabled = {true, true, true, true};
-      break;
-    default:
-      h.slot_quantity = {0, -1, -1, -1};
-      h.slot_enabled = {true, false, false, false};
-      break;
-  }
-}
-
 }  // namespace recorder

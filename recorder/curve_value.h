@@ -30,9 +30,4 @@ double AnalogCurveValue(int slot, const ChannelWords& w, const DeviceHeader& hea
 // Picks the one of the two that fits the header's kind.
 double SlotValue(int slot, const ChannelWords& w, const DeviceHeader& header);
 
-// Default curve setup of a device kind (written into slot_quantity and
-// slot_enabled): regulators show voltage, current and phase angle with the set
-// point off; analog devices show their four channels; other kinds slot 1 only.
-void SetDefaultSlots(DeviceHeader& header);
-
 }  // namespace recorder

@@ -196,19 +196,5 @@ TEST(AnalogCurveValue, ZeroDivisorGivesNoValue) {
   EXPECT_EQ(AnalogCurveValue(2, w, h), kNoValueD);
 }
 
-TEST(DefaultSlots, PerKind) {
-  DeviceHeader h;
-  h.kind = kKindRegulator;
-  SetDefaultSlots(h);
-  EXPECT_EQ(h.slot_enabled, (std::array<bool, 4>{true, true, true, false}));
-  EXPECT_EQ(h.slot_quantity, (std::array<std::int16_t, 4>{0, 1, 2, 3}));
-  h.kind = kKindAnalog;
-  SetDefaultSlots(h);
-  EXPECT_EQ(h.slot_enabled, (std::array<bool, 4>{true, true, true, true}));
-  h.kind = kKindUnknown;
-  SetDefaultSlots(h);
-  EXPECT_EQ(h.slot_enabled, (std::array<bool, 4>{true, false, false, false}));
-}
-
 }  // namespace
 }  // namespace recorder

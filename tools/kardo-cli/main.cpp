@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "recorder/curve_naming.h"
 #include "recorder/curve_value.h"
 #include "recorder/decode.h"
 #include "recorder/device_header.h"
@@ -223,7 +224,8 @@ class SampleWriter final : public recorder::DecodeContext {
 
 int Samples(const Args& a, recorder::RecordFile& file, recorder::DeviceHeader& h) {
   Messages messages(a.file, a.english);
-  recorder::SetDefaultSlots(h);
+  recorder::CurveTable defaults;  // never set up: every slot gets its default
+  recorder::CountEnabledSlots(defaults, h, a.english);
   SampleWriter writer(a.equidistant);
   recorder::DecodeWindow(file, *a.from, *a.to, writer, h, messages.get());
   return std::fflush(stdout) == 0 ? kExitOk : kExitFailure;

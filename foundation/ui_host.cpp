@@ -1,0 +1,30 @@
+#include "foundation/ui_host.h"
+
+#include <cstdio>
+
+namespace foundation {
+
+Answer HeadlessHost::ShowMessage(const QString& text, const QString& title, Buttons buttons,
+                                 Icon /*icon*/) {
+  std::fprintf(stderr, "%s: %s\n", qUtf8Printable(title), qUtf8Printable(text));
+  switch (buttons) {
+    case Buttons::kOk:
+      return Answer::kOk;
+    case Buttons::kOkCancel:
+    case Buttons::kYesNoCancel:
+      return Answer::kCancel;
+    case Buttons::kYesNo:
+      return Answer::kNo;
+  }
+  return Answer::kCancel;
+}
+
+std::optional<QString> HeadlessHost::AskText(const QString&, const QString&, const QString&) {
+  return std::nullopt;
+}
+
+QString HeadlessHost::ChooseFile(const FileDialogRequest&) {
+  return {};
+}
+
+}  // namespace foundation

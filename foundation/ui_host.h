@@ -1,0 +1,49 @@
+#pragma once
+// What the services need from a user: message boxes, input boxes, file
+// dialogs and the beep. The windows implement this with Qt Widgets; tests use
+// scripted answers; headless runs (batch programs, command-line tools) use
+// HeadlessHost.
+
+#include <QString>
+#include <optional>
+
+namespace foundation {
+
+enum class Buttons { kOk, kOkCancel, kYesNo, kYesNoCancel };
+enum class Icon { kNone, kInformation, kQuestion, kExclamation, kCritical };
+enum class Answer { kOk, kCancel, kYes, kNo };
+
+struct FileDialogRequest {
+  QString title;
+  QString default_name;  // preselected file name or path
+  QString filters;       // Qt filter list, "Name (*.a *.b);;Name (*)"
+  QString selected_filter;
+  bool save = false;
+};
+
+class UiHost {
+ public:
+  virtual ~UiHost() = default;
+  virtual Answer ShowMessage(const QString& text, const QString& title, Buttons buttons,
+                             Icon icon) = 0;
+  // An input box; nullopt when cancelled.
+  virtual std::optional<QString> AskText(const QString& title, const QString& prompt,
+                                         const QString& default_text) = 0;
+  // The chosen file, "" when cancelled.
+  virtual QString ChooseFile(const FileDialogRequest& request) = 0;
+  virtual void Beep() = 0;
+};
+
+// No one to ask: messages go to stderr, questions get their cautious answer
+// (Cancel, No), input boxes and file dialogs count as cancelled.
+class HeadlessHost : public UiHost {
+ public:
+  Answer ShowMessage(const QString& text, const QString& title, Buttons buttons,
+                     Icon icon) override;
+  std::optional<QString> AskText(const QString& title, const QString& prompt,
+                                 const QString& default_text) override;
+  QString ChooseFile(const FileDialogRequest& request) override;
+  void Beep() override {}
+};
+
+}  // namespace foundation

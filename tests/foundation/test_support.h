@@ -1,0 +1,74 @@
+#pragma once
+// Shared pieces of the foundation tests: a host with scripted answers and a
+// runner for the helper program.
+
+#include <QProcess>
+#include <QStringList>
+#include <deque>
+#include <optional>
+
+#include "foundation/ui_host.h"
+
+namespace foundation::testing {
+
+class ScriptedHost : public UiHost {
+ public:
+  Answer ShowMessage(const QString& text, const QString& title, Buttons, Icon icon) override {
+    messages << text;
+    titles << title;
+    icons.push_back(icon);
+    if (answers.empty()) return Answer::kOk;
+    const Answer a = answers.front();
+    answers.pop_front();
+    return a;
+  }
+  std::optional<QString> AskText(const QString& title, const QString& prompt,
+                                 const QString& default_text) override {
+    titles << title;
+    prompts << prompt;
+    defaults << default_text;
+    if (inputs.empty()) return std::nullopt;
+    const bool answered = inputs.front().has_value();
+    const QString answer = inputs.front().value_or(QString());
+    inputs.pop_front();
+    if (!answered) return std::nullopt;
+    return answer;
+  }
+  QString ChooseFile(const FileDialogRequest& request) override {
+    last_request = request;
+    return chosen_file;
+  }
+  void Beep() override { ++beeps; }
+
+  std::deque<Answer> answers;                 // for ShowMessage; OK when empty
+  std::deque<std::optional<QString>> inputs;  // for AskText; cancelled when empty
+  QString chosen_file;
+  QStringList messages, titles, prompts, defaults;
+  std::vector<Icon> icons;
+  FileDialogRequest last_request;
+  int beeps = 0;
+};
+
+struct HelperResult {
+  int exit_code = -1;
+  bool crashed = false;
+  QString output;
+};
+
+// Runs the helper program with `args` and extra environment entries.
+inline HelperResult RunHelper(const QStringList& args, const QStringList& env = {}) {
+  QProcess p;
+  QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+  for (const QString& kv : env)
+    e.insert(kv.section(u'=', 0, 0), kv.section(u'=', 1));
+  p.setProcessEnvironment(e);
+  p.start(QStringLiteral(MEVANA_TEST_HELPER), args);
+  HelperResult r;
+  if (!p.waitForFinished(120000)) return r;
+  r.crashed = p.exitStatus() == QProcess::CrashExit;
+  r.exit_code = p.exitCode();
+  r.output = QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+  return r;
+}
+
+}  // namespace foundation::testing
