@@ -3,16 +3,10 @@
 #include <charconv>
 #include <cmath>
 
+#include "recorder/ini_lines.h"
+
 namespace recorder {
 namespace {
-
-std::string_view TrimBlanks(std::string_view s) {
-  while (!s.empty() && s.front() == ' ')
-    s.remove_prefix(1);
-  while (!s.empty() && s.back() == ' ')
-    s.remove_suffix(1);
-  return s;
-}
 
 // Splits the old-form line at ";"; the last field runs to the end of the line.
 std::string_view Field(std::string_view line, int index) {

@@ -136,9 +136,8 @@ TEST(AppSettings, LookUpFileFromTheShippedDefaults) {
   QDir().mkpath(f.dir.path() + u"/ini"_s);
   f.settings.InitSettings([](const QString&, const QString&) {});
   EXPECT_FALSE(f.settings.PrepareLookUpFile());  // no default settings file yet
-  ASSERT_TRUE(
-      QFile::copy(qEnvironmentVariable("MEVANA_SOURCE_DIR") + u"/data/Kardo-DefaultSettings.ini"_s,
-                  f.settings.DefaultSettingsPath()));
+  ASSERT_TRUE(QFile::copy(QStringLiteral(MEVANA_DATA_DIR "/Kardo-DefaultSettings.ini"),
+                          f.settings.DefaultSettingsPath()));
   EXPECT_TRUE(f.settings.PrepareLookUpFile());
   EXPECT_TRUE(QFile::exists(f.dir.path() + u"/ini/Kardo-LookUp.ini"_s));
 }

@@ -192,8 +192,7 @@ TEST(KardoSettings, ImportRulesAndBadFiles) {
 
 TEST(KardoSettings, ShippedDefaultsImport) {
   Fixture f;
-  const QString shipped =
-      qEnvironmentVariable("MEVANA_SOURCE_DIR") + u"/data/Kardo-DefaultSettings.ini"_s;
+  const QString shipped = QStringLiteral(MEVANA_DATA_DIR "/Kardo-DefaultSettings.ini");
   ASSERT_TRUE(QFile::exists(shipped));
   ASSERT_TRUE(ImportSettings(f.settings, shipped, false));
   for (int i = 0; i < 10; ++i) {

@@ -165,9 +165,7 @@ TEST(PrepareLookUpFile, MissingSourcesLeaveNoFile) {
 }
 
 TEST(PrepareLookUpFile, ShippedDefaultsCarryBothLanguages) {
-  const char* source = std::getenv("MEVANA_SOURCE_DIR");
-  ASSERT_NE(source, nullptr);
-  const std::filesystem::path data = std::filesystem::path(source) / "data";
+  const std::filesystem::path data = MEVANA_DATA_DIR;
   for (const bool english : {false, true}) {
     TempFolder ini;
     ASSERT_TRUE(PrepareLookUpFile(ini.path(), data, english));
