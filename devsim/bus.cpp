@@ -36,13 +36,16 @@ bool ParseList(std::string_view text, std::vector<int>& out) {
 
 std::string Upper(std::string_view text) {
   std::string out(text);
-  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  for (char& c : out)
+    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return out;
 }
 
 std::string_view Trim(std::string_view text) {
-  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  while (!text.empty() && text.front() == ' ')
+    text.remove_prefix(1);
+  while (!text.empty() && text.back() == ' ')
+    text.remove_suffix(1);
   return text;
 }
 
@@ -67,6 +70,8 @@ bool ApplyCreationSetting(const std::string& key, const std::string& value, Devi
     c.typ = value;
   } else if (key == "ver") {
     c.version = value;
+  } else if (key == "rec") {
+    if (!ParseRecorderMode(value, c.recorder)) return bad("must be fixed, grow, empty or off");
   } else if (key == "days") {
     if (!ParseNumber(value, c.days)) return bad("must be a number");
   } else if (key == "rtypes") {
@@ -140,39 +145,34 @@ std::string Bus::Configure(std::string_view spec) {
   std::string address, error;
   Settings pairs;
   if (!ParseSettings(spec, address, pairs, error)) return error;
-  Device* device = Find(address);
-  if (device) {
-    // Creation settings would need a new recorder: refuse them before
-    // changing anything.
-    DeviceConfig scratch;
+  if (Device* device = Find(address)) {
     for (const auto& [key, value] : pairs) {
-      if (ApplyCreationSetting(key, value, scratch, error))
-        return key + " can only be given when the device is made";
-    }
-  } else {
-    DeviceConfig config;
-    config.address = address;
-    config.seed = devices_.size() + 1;
-    Settings later;
-    for (const auto& [key, value] : pairs) {
-      if (!ApplyCreationSetting(key, value, config, error)) later.emplace_back(key, value);
-      if (!error.empty()) return address + ": " + error;
-    }
-    if (std::string problem = Device::CheckConfig(config); !problem.empty())
-      return address + ": " + problem;
-    // The device joins the bus only when all its settings are good.
-    auto made = std::make_unique<Device>(config, clock_);
-    for (const auto& [key, value] : later) {
-      if (std::string problem = made->Set(key, value); !problem.empty())
+      if (std::string problem = device->Set(key, value); !problem.empty()) {
+        DeviceConfig scratch;
+        if (ApplyCreationSetting(key, value, scratch, error))
+          problem = key + " can only be given when the device is made";
         return address + ": " + problem;
+      }
     }
-    devices_.push_back(std::move(made));
     return {};
   }
+  DeviceConfig config;
+  config.address = address;
+  config.seed = devices_.size() + 1;
+  Settings later;
   for (const auto& [key, value] : pairs) {
-    if (std::string problem = device->Set(key, value); !problem.empty())
+    if (!ApplyCreationSetting(key, value, config, error)) later.emplace_back(key, value);
+    if (!error.empty()) return address + ": " + error;
+  }
+  if (std::string problem = Device::CheckConfig(config); !problem.empty())
+    return address + ": " + problem;
+  // The device joins the bus only when all its settings are good.
+  auto made = std::make_unique<Device>(config, clock_);
+  for (const auto& [key, value] : later) {
+    if (std::string problem = made->Set(key, value); !problem.empty())
       return address + ": " + problem;
   }
+  devices_.push_back(std::move(made));
   return {};
 }
 
@@ -187,7 +187,8 @@ Reply Bus::Broadcast(std::string_view request) {
   const std::vector<Device*> answering = Answering();
   if (answering.empty()) return {{}, true, 0};
   Reply reply;
-  for (Device* d : answering) reply.delay_ms = std::max(reply.delay_ms, d->faults().delay_ms);
+  for (Device* d : answering)
+    reply.delay_ms = std::max(reply.delay_ms, d->faults().delay_ms);
   // A device that is told to fail garbles the common answer.
   for (Device* d : answering) {
     if (d->TakeErrorReply()) {
@@ -198,7 +199,8 @@ Reply Bus::Broadcast(std::string_view request) {
 
   if (request == kRadioClock) {
     int dcf = 0;
-    for (Device* d : answering) dcf = std::max(dcf, d->config().dcf);
+    for (Device* d : answering)
+      dcf = std::max(dcf, d->config().dcf);
     reply.text = std::to_string(dcf);
   } else if (request == kDeviceSearch) {
     for (Device* d : answering) {
@@ -214,7 +216,8 @@ Reply Bus::Broadcast(std::string_view request) {
       reply.text = kUnknownCommand;
       return reply;
     }
-    for (Device* d : answering) d->SetTime(now);
+    for (Device* d : answering)
+      d->SetTime(now);
   }
   return reply;
 }

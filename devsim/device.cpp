@@ -57,7 +57,7 @@ constexpr std::string_view kLogGroupEnd = "..20 .";
 constexpr std::size_t kLogGroupEntries = 20;
 
 constexpr const char* kEventTexts[] = {
-    "Power on",          "Power failure",        "Undervoltage",        "Overvoltage",
+    "Power on",           "Power failure",       "Undervoltage",       "Overvoltage",
     "Tap change blocked", "Tap change released", "Set point 2 active", "Set point 1 active",
     "Parameter changed",  "Remote control on",   "Remote control off", "Motor drive fault",
 };
@@ -135,10 +135,18 @@ std::int64_t SimClock::NowMs() const {
   return start_ms_ + static_cast<std::int64_t>(static_cast<double>(elapsed) * speed_);
 }
 
-int KindOfType(std::string_view typ) {
-  if (typ == "TRQ-N" || typ == "TRQ-NB" || typ == "PWM-N") return 1;
-  if (typ == "TRQ-NK" || typ == "TRQ-NKB") return 2;
-  return 0;
+bool ParseRecorderMode(std::string_view text, RecorderMode& mode) {
+  constexpr std::pair<std::string_view, RecorderMode> kModes[] = {{"fixed", RecorderMode::kFixed},
+                                                                  {"grow", RecorderMode::kGrowing},
+                                                                  {"empty", RecorderMode::kEmpty},
+                                                                  {"off", RecorderMode::kOff}};
+  for (const auto& [name, m] : kModes) {
+    if (text == name) {
+      mode = m;
+      return true;
+    }
+  }
+  return false;
 }
 
 std::string Device::CheckConfig(const DeviceConfig& c) {
@@ -184,9 +192,7 @@ Device::Device(DeviceConfig config, const SimClock& clock)
 }
 
 bool Device::old_dialect() const {
-  double version = 0;
-  ParseDouble(config_.version, version);
-  return version < 2;
+  return recorder::LeadingNumber(config_.version) < 2;
 }
 
 DeviceSeconds Device::Now() const {
@@ -199,7 +205,9 @@ void Device::SetTime(DeviceSeconds now) {
   AddLogEntry(now, "Time set");
 }
 
-std::string Device::DirectoryName() const { return config_.address + ":" + config_.name; }
+std::string Device::DirectoryName() const {
+  return config_.address + ":" + config_.name;
+}
 
 void Device::ResetRecorder() {
   blocks_.clear();
@@ -322,9 +330,9 @@ std::string Device::FormatEntry(const LogEntry& e, bool dot_form) const {
 void Device::AddLogEntry(DeviceSeconds t, std::string text) {
   logbook_.push_back({t, static_cast<int>(random_.Between(0, 999)), std::move(text)});
   if (logbook_.size() > config_.logbook_capacity)
-    logbook_.erase(logbook_.begin(),
-                   logbook_.begin() + static_cast<std::ptrdiff_t>(logbook_.size() -
-                                                                  config_.logbook_capacity));
+    logbook_.erase(
+        logbook_.begin(),
+        logbook_.begin() + static_cast<std::ptrdiff_t>(logbook_.size() - config_.logbook_capacity));
 }
 
 std::optional<Reply> Device::LogbookRequest(std::string_view f) {
@@ -363,7 +371,9 @@ std::string Device::CurrentName() {
   return config_.name + " #" + std::to_string(++header_answers_);
 }
 
-std::string Device::HeaderLine() const { return devsim::HeaderLine(HeaderOptions()); }
+std::string Device::HeaderLine() const {
+  return devsim::HeaderLine(HeaderOptions());
+}
 
 GeneratorOptions Device::HeaderOptions() const {
   GeneratorOptions o;
@@ -461,17 +471,7 @@ std::string Device::Set(std::string_view key, std::string_view value) {
   }
   if (key == "rec") {
     RecorderMode mode;
-    if (value == "fixed") {
-      mode = RecorderMode::kFixed;
-    } else if (value == "grow") {
-      mode = RecorderMode::kGrowing;
-    } else if (value == "empty") {
-      mode = RecorderMode::kEmpty;
-    } else if (value == "off") {
-      mode = RecorderMode::kOff;
-    } else {
-      return "rec must be fixed, grow, empty or off";
-    }
+    if (!ParseRecorderMode(value, mode)) return "rec must be fixed, grow, empty or off";
     const RecorderMode before = config_.recorder;
     config_.recorder = mode;
     if (!stream_ || mode == RecorderMode::kEmpty || mode == RecorderMode::kOff) {
@@ -492,7 +492,8 @@ std::string Device::Set(std::string_view key, std::string_view value) {
     offset_ms_ = s * 1000;
     return {};
   }
-  if (key == "errors") return ParseCount(value, faults_.error_replies) ? "" : "errors must be a count";
+  if (key == "errors")
+    return ParseCount(value, faults_.error_replies) ? "" : "errors must be a count";
   if (key == "short") return ParseCount(value, faults_.short_lines) ? "" : "short must be a count";
   if (key == "delay") return ParseCount(value, faults_.delay_ms) ? "" : "delay must be ms";
   if (key == "mute") return ParseFlag(value, faults_.mute) ? "" : "mute must be 0 or 1";
@@ -513,8 +514,8 @@ std::string Device::Info() {
   UpdateRecorder();
   static constexpr const char* kModes[] = {"fixed", "grow", "empty", "off"};
   std::string info = "address=" + config_.address + ";typ=" + config_.typ +
-                     ";ver=" + config_.version + ";name=" + config_.name +
-                     ";grp=" + config_.grp + ";rec=" + kModes[static_cast<int>(config_.recorder)] +
+                     ";ver=" + config_.version + ";name=" + config_.name + ";grp=" + config_.grp +
+                     ";rec=" + kModes[static_cast<int>(config_.recorder)] +
                      ";blocks=" + std::to_string(BlockCount()) + ";clock=" + std::to_string(Now()) +
                      ";logbook=" + std::to_string(logbook_.size()) +
                      ";errors=" + std::to_string(faults_.error_replies) +

@@ -19,6 +19,7 @@
 #include "devsim/file_generator.h"
 #include "devsim/random.h"
 #include "devsim/recorder_stream.h"
+#include "recorder/device_header.h"
 
 namespace devsim {
 
@@ -49,6 +50,9 @@ enum class RecorderMode {
   kOff,      // not active
 };
 
+// "fixed", "grow", "empty", "off".
+bool ParseRecorderMode(std::string_view text, RecorderMode& mode);
+
 struct DeviceConfig {
   std::string address = "AA";
   std::string typ = "TRQ-N";  // TRQ-N, TRQ-NB, PWM-N (kind 1), TRQ-NK, TRQ-NKB (kind 2)
@@ -61,7 +65,7 @@ struct DeviceConfig {
   double current_range = 1;
   int dcf = 0;  // 0: no radio clock, 1: receiving, not synchronised, 2: synchronised
   RecorderMode recorder = RecorderMode::kFixed;
-  double days = 1;  // recorded history before the simulation starts
+  double days = 1;                    // recorded history before the simulation starts
   std::vector<int> record_types;      // empty: 3 for kind 1, 19 for kind 2
   std::vector<int> base_intervals_s;  // empty: 1 s
   bool gaps = true;
@@ -71,8 +75,7 @@ struct DeviceConfig {
   bool log_numbers_with_dot = true;  // how the logbook's number test answers
 };
 
-// Device kind of a type code: 1, 2, or 0 for an unknown type.
-int KindOfType(std::string_view typ);
+using recorder::KindOfType;
 
 struct DeviceFaults {
   int error_replies = 0;        // the next N requests get an error reply

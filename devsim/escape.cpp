@@ -7,7 +7,7 @@
 namespace devsim {
 namespace {
 
-constexpr unsigned kLowestPlain = 32;     // bytes below go shifted or after code 1
+constexpr unsigned kLowestPlain = 32;      // bytes below go shifted or after code 1
 constexpr unsigned kHighestShifted = 223;  // bytes above do not fit a shifted character
 
 int HexDigit(char c) {

@@ -95,7 +95,8 @@ std::string Modem::Command(std::string_view raw) {
   std::string_view rest = std::string_view(line).substr(at + 2);
   const auto number = [&rest]() {
     std::size_t n = 0;
-    while (n < rest.size() && std::isdigit(static_cast<unsigned char>(rest[n]))) ++n;
+    while (n < rest.size() && std::isdigit(static_cast<unsigned char>(rest[n])))
+      ++n;
     const std::string_view digits = rest.substr(0, n);
     rest.remove_prefix(n);
     return digits;
@@ -107,9 +108,8 @@ std::string Modem::Command(std::string_view raw) {
       case 'D': {
         if (connected_) return Result("ERROR");
         const std::string dialled = Digits(rest);
-        const bool known =
-            std::any_of(options_.numbers.begin(), options_.numbers.end(),
-                        [&](const std::string& n) { return Digits(n) == dialled; });
+        const bool known = std::any_of(options_.numbers.begin(), options_.numbers.end(),
+                                       [&](const std::string& n) { return Digits(n) == dialled; });
         if (dialled.empty() || !known) return Result("NO CARRIER");
         connected_ = online_ = true;
         return Result("CONNECT " + std::to_string(options_.connect_rate));

@@ -92,6 +92,8 @@ void RecorderStream::Close(const BlockSink& sink) {
   if (encoder_.empty()) return;
   if (!encoder_.DecodesAll()) AddReading(sink);
   FinishBlock(sink);
+  // Ready to go on recording.
+  encoder_.Begin(format_, model_.time(), encoder_options_);
 }
 
 void RecorderStream::AdvanceTo(DeviceSeconds until, const BlockSink& sink) {

@@ -50,8 +50,9 @@ class RecorderStream {
 
   // Records every sample that ends by `until`; blocks that fill up go to `sink`.
   void AdvanceTo(DeviceSeconds until, const BlockSink& sink);
-  // Closes the open block. An analog-family block may take one more sample
-  // first: its initial sample only decodes when a code follows.
+  // Closes the open block; recording may go on after it. An analog-family
+  // block may take one more sample first: its initial sample only decodes
+  // when a code follows.
   void Close(const BlockSink& sink);
   // The open block as Close would write it now, without closing it; nothing
   // when it holds no sample that decoding would give back.

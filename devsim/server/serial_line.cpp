@@ -23,7 +23,9 @@ std::int64_t SteadyMs() {
       .count();
 }
 
-std::string Errno(const std::string& what) { return what + ": " + std::strerror(errno); }
+std::string Errno(const std::string& what) {
+  return what + ": " + std::strerror(errno);
+}
 
 // No line editing, echo or character translation: frames are binary.
 bool MakeRaw(int fd) {
@@ -39,7 +41,8 @@ bool MakeRaw(int fd) {
 
 SerialLine::SerialLine(Server& server, QObject* parent) : QObject(parent), server_(server) {
   session_ = new Session(
-      server, server.serial_faults(), [this](const QByteArray& bytes) {
+      server, server.serial_faults(),
+      [this](const QByteArray& bytes) {
         // Replies pass only while a modem connection is in data mode.
         if (!modem_ || modem_->online()) Write(bytes);
       },
@@ -121,7 +124,9 @@ bool SerialLine::Watch(std::string* error) {
   return true;
 }
 
-void SerialLine::AddModem(const ModemOptions& options) { modem_.emplace(options); }
+void SerialLine::AddModem(const ModemOptions& options) {
+  modem_.emplace(options);
+}
 
 void SerialLine::OnReadable() {
   char buffer[4096];

@@ -12,14 +12,17 @@ namespace {
 
 constexpr const char* kOk = "OK";
 
-std::string ErrorReply(const std::string& text) { return "<<" + text + ">>"; }
+std::string ErrorReply(const std::string& text) {
+  return "<<" + text + ">>";
+}
 
 }  // namespace
 
 const char* const kUsage =
     "usage: devsim [options]\n"
     "Simulated devices behind a TCP port on 127.0.0.1 and, on request, a serial line.\n"
-    "  --device SPEC        a device, e.g. \"AA:type=TRQ-N,ver=2.5,name=Station 5,grp=North,days=30\";\n"
+    "  --device SPEC        a device, e.g. \"AA:type=TRQ-N,ver=2.5,name=Station "
+    "5,grp=North,days=30\";\n"
     "                       may be given several times (default: one device AA)\n"
     "  --speed FACTOR       the simulated clock runs FACTOR times as fast (default 1)\n"
     "  --port N             TCP port (default 0: a free one; the port is printed)\n"
@@ -76,8 +79,8 @@ std::string ParseCommandLine(const QStringList& args, ServerOptions& options) {
       std::string_view list = v;
       const bool tcp = !list.starts_with("serial:"), serial = !list.starts_with("tcp:");
       if (!tcp || !serial) list.remove_prefix(list.find(':') + 1);
-      for (LinkFaults* f : {tcp ? &options.tcp_faults : nullptr,
-                            serial ? &options.serial_faults : nullptr}) {
+      for (LinkFaults* f :
+           {tcp ? &options.tcp_faults : nullptr, serial ? &options.serial_faults : nullptr}) {
         if (!f) continue;
         if (std::string problem = SetLinkFaults(*f, list); !problem.empty())
           return "--fault: " + problem;
@@ -99,8 +102,8 @@ Server::Server(QObject* parent) : QObject(parent) {}
 Server::~Server() = default;
 
 bool Server::Start(const ServerOptions& options, std::string* error) {
-  bus_ = std::make_unique<Bus>(options.clock ? options.clock : ClockMs(LocalClockMs),
-                               options.speed);
+  bus_ =
+      std::make_unique<Bus>(options.clock ? options.clock : ClockMs(LocalClockMs), options.speed);
   random_ = Random(options.seed);
   tcp_faults_ = options.tcp_faults;
   serial_faults_ = options.serial_faults;
@@ -137,9 +140,13 @@ bool Server::Start(const ServerOptions& options, std::string* error) {
   return true;
 }
 
-quint16 Server::port() const { return tcp_ ? tcp_->serverPort() : 0; }
+quint16 Server::port() const {
+  return tcp_ ? tcp_->serverPort() : 0;
+}
 
-QString Server::serial_path() const { return serial_ ? serial_->path() : QString(); }
+QString Server::serial_path() const {
+  return serial_ ? serial_->path() : QString();
+}
 
 void Server::OnNewConnection() {
   while (QTcpSocket* socket = tcp_->nextPendingConnection()) {
@@ -154,7 +161,8 @@ void Server::OnNewConnection() {
 }
 
 std::string Server::Control(std::string_view command, LinkFaults* arrival) {
-  while (!command.empty() && command.back() == ' ') command.remove_suffix(1);
+  while (!command.empty() && command.back() == ' ')
+    command.remove_suffix(1);
   const std::size_t space = command.find(' ');
   const std::string_view verb = command.substr(0, space);
   const std::string_view rest =
@@ -169,7 +177,8 @@ std::string Server::Control(std::string_view command, LinkFaults* arrival) {
       return d ? d->Info() : ErrorReply("no device " + std::string(rest));
     }
     std::string all;
-    for (const auto& d : bus_->devices()) all += (all.empty() ? "" : "\r\n") + d->Info();
+    for (const auto& d : bus_->devices())
+      all += (all.empty() ? "" : "\r\n") + d->Info();
     return all;
   }
   std::vector<LinkFaults*> links;
@@ -185,8 +194,7 @@ std::string Server::Control(std::string_view command, LinkFaults* arrival) {
   }
   if (rest.empty()) return Describe(*links.front());
   for (LinkFaults* f : links) {
-    if (std::string problem = SetLinkFaults(*f, rest); !problem.empty())
-      return ErrorReply(problem);
+    if (std::string problem = SetLinkFaults(*f, rest); !problem.empty()) return ErrorReply(problem);
   }
   return kOk;
 }

@@ -38,9 +38,9 @@ struct ServerOptions {
   double speed = 1;                  // simulated clock against the PC clock
   ClockMs clock;                     // the PC clock; empty: the system clock
   bool tcp = true;
-  quint16 port = 0;                  // 0: a free port
-  QString pty_link;                  // make a pty and link this path to it
-  QString tty_path;                  // or serve on an existing tty
+  quint16 port = 0;                        // 0: a free port
+  QString pty_link;                        // make a pty and link this path to it
+  QString tty_path;                        // or serve on an existing tty
   std::vector<std::string> modem_numbers;  // a modem on the serial line when not empty
   int guard_ms = 1000;
   LinkFaults tcp_faults, serial_faults;

@@ -4,7 +4,9 @@ namespace devsim::server {
 
 ServerThread::ServerThread() = default;
 
-ServerThread::~ServerThread() { Stop(); }
+ServerThread::~ServerThread() {
+  Stop();
+}
 
 void ServerThread::Run(const std::function<void()>& work) {
   QMetaObject::invokeMethod(context_.get(), work, Qt::BlockingQueuedConnection);

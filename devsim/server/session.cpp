@@ -41,8 +41,7 @@ void Session::Feed(const QByteArray& bytes) {
                [this](commlink::FrameParser::Event event, std::string_view payload) {
                  // A damaged request is not answered, as a device would not
                  // understand it: the PC's timeout repeats it.
-                 if (event == commlink::FrameParser::Event::kFrame)
-                   requests_.emplace_back(payload);
+                 if (event == commlink::FrameParser::Event::kFrame) requests_.emplace_back(payload);
                });
   if (!busy_) Next();
 }
