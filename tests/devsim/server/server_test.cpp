@@ -17,7 +17,21 @@ namespace {
 using testing::Answer;
 using testing::TcpTransport;
 
-const auto* const kQt = ::testing::AddGlobalTestEnvironment(new testing::QtEnvironment);
+// Qt's networking wants an application object, for every test of this program.
+class QtEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    static int argc = 1;
+    static char name[] = "devsim_server_tests";
+    static char* argv[] = {name, nullptr};
+    app_ = std::make_unique<QCoreApplication>(argc, argv);
+  }
+  void TearDown() override { app_.reset(); }
+
+ private:
+  std::unique_ptr<QCoreApplication> app_;
+};
+const auto* const kQt = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
 
 class ServerTest : public ::testing::Test {
  protected:

@@ -133,19 +133,4 @@ inline Answer Ask(Transport& line, const std::string& request, int timeout_ms = 
   return answer;
 }
 
-// Qt's networking wants an application object.
-class QtEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    static int argc = 1;
-    static char name[] = "devsim_server_tests";
-    static char* argv[] = {name, nullptr};
-    if (!QCoreApplication::instance()) app_ = new QCoreApplication(argc, argv);
-  }
-  void TearDown() override { delete app_; }
-
- private:
-  QCoreApplication* app_ = nullptr;
-};
-
 }  // namespace devsim::server::testing
