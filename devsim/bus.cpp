@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
-#include <charconv>
+
+#include "devsim/parse.h"
 
 namespace devsim {
 namespace {
@@ -14,13 +15,6 @@ constexpr std::string_view kRadioClock = "all,dcf@,+,na,!";
 constexpr std::string_view kDeviceSearch = "all,recact?-,if,dirn_,gruppe%+ '  [%n]',eif,na";
 // The clock setting: device seconds, then this.
 constexpr std::string_view kSetClock = ",aa:,time// = .,all-,time//= x:x:x x.x.x";
-
-template <typename T>
-bool ParseNumber(std::string_view text, T& out) {
-  const char* end = text.data() + text.size();
-  const auto [ptr, ec] = std::from_chars(text.data(), end, out);
-  return ec == std::errc() && ptr == end;
-}
 
 bool ParseList(std::string_view text, std::vector<int>& out) {
   out.clear();

@@ -2,13 +2,13 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
 
 #include "devsim/escape.h"
+#include "devsim/parse.h"
 
 namespace devsim {
 namespace {
@@ -62,18 +62,6 @@ constexpr const char* kEventTexts[] = {
     "Parameter changed",  "Remote control on",   "Remote control off", "Motor drive fault",
 };
 
-bool ParseInt(std::string_view text, std::int64_t& out) {
-  const char* end = text.data() + text.size();
-  const auto [ptr, ec] = std::from_chars(text.data(), end, out);
-  return ec == std::errc() && ptr == end;
-}
-
-bool ParseDouble(std::string_view text, double& out) {
-  const char* end = text.data() + text.size();
-  const auto [ptr, ec] = std::from_chars(text.data(), end, out);
-  return ec == std::errc() && ptr == end && std::isfinite(out);
-}
-
 bool ParseFlag(std::string_view text, bool& out) {
   if (text == "1" || text == "on" || text == "yes") return out = true, true;
   if (text == "0" || text == "off" || text == "no") return out = false, true;
@@ -81,9 +69,9 @@ bool ParseFlag(std::string_view text, bool& out) {
 }
 
 bool ParseCount(std::string_view text, int& out) {
-  std::int64_t v = 0;
-  if (!ParseInt(text, v) || v < 0 || v > 1000000) return false;
-  out = static_cast<int>(v);
+  int v = 0;
+  if (!ParseNumber(text, v) || v < 0 || v > 1000000) return false;
+  out = v;
   return true;
 }
 
@@ -104,7 +92,7 @@ bool GroupSize(std::string_view rest, std::size_t& count) {
   if (rest.size() <= kReadEnd.size() || rest.substr(rest.size() - kReadEnd.size()) != kReadEnd)
     return false;
   std::int64_t n = 0;
-  if (!ParseInt(rest.substr(0, rest.size() - kReadEnd.size()), n) || n < 1) return false;
+  if (!ParseNumber(rest.substr(0, rest.size() - kReadEnd.size()), n) || n < 1) return false;
   count = static_cast<std::size_t>(std::min<std::int64_t>(n, kMaxGroupBlocks));
   return true;
 }
@@ -157,7 +145,7 @@ std::string Device::CheckConfig(const DeviceConfig& c) {
     return "address must be a capital letter, optionally followed by a capital letter or digit";
   if (KindOfType(c.typ) == 0) return "unknown device type " + c.typ;
   double version = 0;
-  if (!ParseDouble(c.version, version) || version < 0) return "version must be a number";
+  if (!ParseNumber(c.version, version) || version < 0) return "version must be a number";
   for (const std::string* text : {&c.id, &c.name, &c.grp})
     if (!ValidConfigText(*text)) return "texts must not contain ';' or line ends";
   if (c.dcf < 0 || c.dcf > 2) return "dcf must be 0, 1 or 2";
@@ -304,7 +292,7 @@ std::optional<Reply> Device::RecorderRequest(std::string_view f) {
   if (!Consume(rest, ",")) return std::nullopt;
   const std::size_t comma = rest.find(',');
   std::int64_t next = 0;
-  if (comma == std::string_view::npos || !ParseInt(rest.substr(0, comma), next))
+  if (comma == std::string_view::npos || !ParseNumber(rest.substr(0, comma), next))
     return std::nullopt;
   rest.remove_prefix(comma);
   if (!Consume(rest, kReadOnPrefix) || !Consume(rest, old ? kReadOnOld : kReadOnNew) ||
@@ -354,7 +342,7 @@ std::optional<Reply> Device::LogbookRequest(std::string_view f) {
   if (rest == kLogDot || rest == kLogMs) return Reply{entries(0, 1, rest == kLogDot)};
   const std::size_t comma = rest.find(',');
   std::int64_t from = 0;
-  if (comma == std::string_view::npos || !ParseInt(rest.substr(0, comma), from) || from < 0)
+  if (comma == std::string_view::npos || !ParseNumber(rest.substr(0, comma), from) || from < 0)
     return std::nullopt;
   rest.remove_prefix(comma);
   if (!Consume(rest, kLogGroupMiddle) || rest.size() < kLogGroupEnd.size() ||
@@ -447,7 +435,7 @@ std::string Device::Set(std::string_view key, std::string_view value) {
   const std::string v(value);
   double number = 0;
   const auto factor = [&](double& field) -> std::string {
-    if (!ParseDouble(value, number)) return "factor must be a number";
+    if (!ParseNumber(value, number)) return "factor must be a number";
     field = number;
     return {};
   };
@@ -488,7 +476,7 @@ std::string Device::Set(std::string_view key, std::string_view value) {
   }
   if (key == "clock") {
     std::int64_t s = 0;
-    if (!ParseInt(value, s)) return "clock must be an offset in seconds";
+    if (!ParseNumber(value, s)) return "clock must be an offset in seconds";
     offset_ms_ = s * 1000;
     return {};
   }

@@ -66,12 +66,17 @@ void RecorderStream::BeginStretch() {
   encoder_.Begin(format_, model_.time(), encoder_options_);
 }
 
-void RecorderStream::FinishBlock(const BlockSink& sink) {
+RecordedBlock RecorderStream::Finish(BlockEncoder& encoder) const {
   RecordedBlock block;
-  block.start = encoder_.start_time();
-  block.end = encoder_.end_time();
+  block.start = encoder.start_time();
+  block.end = encoder.end_time();
   block.first_code = kHeaderNibbles + format_.InitialNibbles();
-  block.hex = encoder_.Finish();
+  block.hex = encoder.Finish();
+  return block;
+}
+
+void RecorderStream::FinishBlock(const BlockSink& sink) {
+  const RecordedBlock block = Finish(encoder_);
   if (sink) sink(block);
 }
 
@@ -117,12 +122,7 @@ void RecorderStream::AdvanceTo(DeviceSeconds until, const BlockSink& sink) {
 std::optional<RecordedBlock> RecorderStream::OpenBlock() const {
   if (encoder_.empty() || !encoder_.DecodesAll()) return std::nullopt;
   BlockEncoder copy = encoder_;
-  RecordedBlock block;
-  block.start = copy.start_time();
-  block.end = copy.end_time();
-  block.first_code = kHeaderNibbles + format_.InitialNibbles();
-  block.hex = copy.Finish();
-  return block;
+  return Finish(copy);
 }
 
 }  // namespace devsim

@@ -65,6 +65,7 @@ class RecorderStream {
  private:
   void BeginStretch();
   void AddReading(const BlockSink& sink);
+  RecordedBlock Finish(BlockEncoder& encoder) const;
   void FinishBlock(const BlockSink& sink);
 
   RecorderOptions options_;

@@ -1,8 +1,7 @@
 #include "devsim/server/link_faults.h"
 
-#include <charconv>
-
 #include "devsim/bus.h"
+#include "devsim/parse.h"
 
 namespace devsim::server {
 namespace {
@@ -25,9 +24,7 @@ std::string SetLinkFault(LinkFaults& faults, std::string_view key, std::string_v
   for (const Field& f : kFields) {
     if (key != f.key) continue;
     int v = 0;
-    const char* end = value.data() + value.size();
-    const auto [ptr, ec] = std::from_chars(value.data(), end, v);
-    if (ec != std::errc() || ptr != end || v < 0 || v > f.max)
+    if (!ParseNumber(value, v) || v < 0 || v > f.max)
       return std::string(key) + " must be 0.." + std::to_string(f.max);
     faults.*f.member = v;
     return {};

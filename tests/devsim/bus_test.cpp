@@ -44,17 +44,7 @@ std::vector<std::string> GeneratedLines(int kind, std::uint64_t seed, double day
   o.record_types = std::move(types);
   o.duration_s = static_cast<std::int64_t>(days * 86400);
   o.start = end - o.duration_s;
-  std::ostringstream out;
-  GenerateRecorderData(o, out);
-  std::vector<std::string> lines;
-  std::istringstream in(out.str());
-  std::string line;
-  std::getline(in, line);  // header
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line);
-  }
-  return lines;
+  return testing::GeneratedLines(o);
 }
 
 TEST_F(BusTest, ProbeIsAnsweredByTheFirstDeviceUnlessItIsMute) {

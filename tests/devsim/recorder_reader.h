@@ -1,14 +1,32 @@
 #pragma once
 // The PC's side of reading a recorder, as the tests need it: the fread
 // request loop with continuation values, and the conversion of the byte form
-// back to record lines.
+// back to record lines; and the lines a generated file holds, to compare.
 
 #include <functional>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "devsim/file_generator.h"
+
 namespace devsim::testing {
+
+// The record lines of a generated file, without the header line and line ends.
+inline std::vector<std::string> GeneratedLines(const GeneratorOptions& options) {
+  std::ostringstream out;
+  GenerateRecorderData(options, out);
+  std::vector<std::string> lines;
+  std::istringstream in(out.str());
+  std::string line;
+  std::getline(in, line);  // header
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+  }
+  return lines;
+}
 
 // Undoes the byte form: 1 c = c - 32; 2 = shift on; 3 = shift off; shifted
 // characters are taken minus 32.

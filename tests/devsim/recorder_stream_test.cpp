@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <sstream>
 
 #include "devsim/random.h"
 
 #include "devsim/file_generator.h"
+#include "recorder_reader.h"
 
 namespace devsim {
 namespace {
