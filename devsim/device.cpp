@@ -97,6 +97,17 @@ bool GroupSize(std::string_view rest, std::size_t& count) {
   return true;
 }
 
+// The recorder of a device, apart from its start.
+RecorderOptions RecorderOptionsOf(const DeviceConfig& c) {
+  RecorderOptions r;
+  r.device_kind = KindOfType(c.typ);
+  if (!c.record_types.empty()) r.record_types = c.record_types;
+  if (!c.base_intervals_s.empty()) r.base_intervals_s = c.base_intervals_s;
+  r.seed = c.seed;
+  r.gaps = c.gaps;
+  return r;
+}
+
 bool ValidConfigText(std::string_view text) {
   return text.find_first_of(";\r\n") == std::string_view::npos;
 }
@@ -151,11 +162,7 @@ std::string Device::CheckConfig(const DeviceConfig& c) {
   if (c.dcf < 0 || c.dcf > 2) return "dcf must be 0, 1 or 2";
   if (!(c.days >= 0 && c.days <= 3660)) return "days must be 0..3660";
   if (c.logbook_entries < 0 || c.logbook_capacity < 1) return "bad logbook size";
-  RecorderOptions r;
-  r.device_kind = KindOfType(c.typ);
-  if (!c.record_types.empty()) r.record_types = c.record_types;
-  if (!c.base_intervals_s.empty()) r.base_intervals_s = c.base_intervals_s;
-  return CheckRecorderOptions(r);
+  return CheckRecorderOptions(RecorderOptionsOf(c));
 }
 
 Device::Device(DeviceConfig config, const SimClock& clock)
@@ -202,12 +209,7 @@ void Device::ResetRecorder() {
   open_block_.reset();
   stream_.reset();
   if (config_.recorder == RecorderMode::kEmpty || config_.recorder == RecorderMode::kOff) return;
-  RecorderOptions r;
-  r.device_kind = kind();
-  if (!config_.record_types.empty()) r.record_types = config_.record_types;
-  if (!config_.base_intervals_s.empty()) r.base_intervals_s = config_.base_intervals_s;
-  r.seed = config_.seed;
-  r.gaps = config_.gaps;
+  RecorderOptions r = RecorderOptionsOf(config_);
   const DeviceSeconds now = Now();
   r.start = std::max<DeviceSeconds>(
       0, now - static_cast<std::int64_t>(config_.days * static_cast<double>(kDay_s)));
