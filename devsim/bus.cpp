@@ -114,15 +114,15 @@ bool ParsePairs(std::string_view list, Settings& pairs, std::string& error) {
   return true;
 }
 
-bool ParseSettings(std::string_view spec, std::string& address, Settings& pairs,
+bool ParseSettings(std::string_view text, std::string& address, Settings& pairs,
                    std::string& error) {
-  const std::size_t colon = spec.find(':');
-  address = Upper(Trim(spec.substr(0, colon)));
+  const std::size_t colon = text.find(':');
+  address = Upper(Trim(text.substr(0, colon)));
   if (address.empty()) {
     error = "settings must start with a device address, e.g. AA:";
     return false;
   }
-  return ParsePairs(colon == std::string_view::npos ? std::string_view() : spec.substr(colon + 1),
+  return ParsePairs(colon == std::string_view::npos ? std::string_view() : text.substr(colon + 1),
                     pairs, error);
 }
 
@@ -135,10 +135,10 @@ Device* Bus::Find(std::string_view address) {
   return nullptr;
 }
 
-std::string Bus::Configure(std::string_view spec) {
+std::string Bus::Configure(std::string_view text) {
   std::string address, error;
   Settings pairs;
-  if (!ParseSettings(spec, address, pairs, error)) return error;
+  if (!ParseSettings(text, address, pairs, error)) return error;
   if (Device* device = Find(address)) {
     for (const auto& [key, value] : pairs) {
       if (std::string problem = device->Set(key, value); !problem.empty()) {

@@ -25,9 +25,9 @@ class Bus {
  public:
   explicit Bus(ClockMs pc = LocalClockMs, double speed = 1);
 
-  // Adds the device of `spec`, or changes it when its address is taken.
+  // Adds the device of `text`, or changes it when its address is taken.
   // Empty, or what is wrong (nothing is changed then).
-  std::string Configure(std::string_view spec);
+  std::string Configure(std::string_view text);
 
   // The device at `address` (either case), or null.
   Device* Find(std::string_view address);
@@ -54,7 +54,7 @@ bool ParsePairs(std::string_view list, Settings& pairs, std::string& error);
 
 // Splits "AA:key=value,..." (or a bare "AA") into the upper-cased address
 // and its pairs.
-bool ParseSettings(std::string_view spec, std::string& address, Settings& pairs,
+bool ParseSettings(std::string_view text, std::string& address, Settings& pairs,
                    std::string& error);
 
 }  // namespace devsim

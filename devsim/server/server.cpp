@@ -21,7 +21,7 @@ std::string ErrorReply(const std::string& text) {
 const char* const kUsage =
     "usage: devsim [options]\n"
     "Simulated devices behind a TCP port on 127.0.0.1 and, on request, a serial line.\n"
-    "  --device SPEC        a device, e.g. \"AA:type=TRQ-N,ver=2.5,name=Station "
+    "  --device DEVICE      a device, e.g. \"AA:type=TRQ-N,ver=2.5,name=Station "
     "5,grp=North,days=30\";\n"
     "                       may be given several times (default: one device AA)\n"
     "  --speed FACTOR       the simulated clock runs FACTOR times as fast (default 1)\n"
@@ -109,9 +109,9 @@ bool Server::Start(const ServerOptions& options, std::string* error) {
   serial_faults_ = options.serial_faults;
   const std::vector<std::string> devices =
       options.devices.empty() ? std::vector<std::string>{"AA"} : options.devices;
-  for (const std::string& spec : devices) {
-    if (std::string problem = bus_->Configure(spec); !problem.empty()) {
-      *error = "--device " + spec + ": " + problem;
+  for (const std::string& device : devices) {
+    if (std::string problem = bus_->Configure(device); !problem.empty()) {
+      *error = "--device " + device + ": " + problem;
       return false;
     }
   }

@@ -24,7 +24,7 @@ const DeviceSeconds kStart = recorder::ToDeviceSeconds({2024, 3, 1, 12, 0, 0});
 
 class BusTest : public ::testing::Test {
  protected:
-  void Add(const std::string& spec) { ASSERT_EQ(bus_.Configure(spec), "") << spec; }
+  void Add(const std::string& text) { ASSERT_EQ(bus_.Configure(text), "") << text; }
   std::string Ask(const std::string& request) { return bus_.Answer(request); }
   testing::SendFn Sender() {
     return [this](const std::string& request) { return Ask(request); };
