@@ -20,6 +20,10 @@ constexpr std::size_t kPadNibbles = 32;
 
 struct Nibbles {
   std::array<std::uint8_t, kBlockHexDigits + kPadNibbles> v;
+  // Length in nibbles of the code that would start at each position, for the
+  // record type at hand: one load instead of two on the decoder's critical
+  // path from one code to the next.
+  std::array<std::uint8_t, kBlockHexDigits + kPadNibbles> length;
   // First position that holds no hex digit or lies past the end of the text;
   // kBlockHexDigits for a whole, clean block.
   std::size_t first_bad = kBlockHexDigits;
@@ -55,21 +59,38 @@ void ToNibbles(std::string_view text, Nibbles& n) {
   }
 }
 
-// Type 1 codes E: change of the channel 1 word, duration in base intervals
-// and length in nibbles. Codes 9, 13 and 14 take their operand from the
+// Type 1 codes E: change of the channel 1 word and duration in base
+// intervals. Codes 9, 13 and 14 take their operand from the
 // following nibbles; code 15 is handled apart.
 constexpr std::int32_t kT1Delta[16] = {0, 1, 2, 3, 4, -1, -2, -3, -4, 0, 0, 0, 0, 0, 0, 0};
 constexpr std::uint32_t kT1Units[16] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 2, 3, 4, 9, 1, 1};
-constexpr std::uint8_t kT1Length[16] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 2, 1, 1, 1, 2, 5, 5};
 // Code 9 with operand N: +5 .. +12 for N < 8, -5 .. -12 from 8 on.
 constexpr std::int32_t kT1Step[16] = {5, 6, 7, 8, 9, 10, 11, 12, -5, -6, -7, -8, -9, -10, -11, -12};
 // Delta codes D of record types 2 and 3 (15 is no change for channels 2 and 3).
 constexpr std::int32_t kDelta[16] = {0, 1, 2, 3, 4, 5, -1, -2, -3, -4, -5, 0, 0, 0, 0, 0};
-constexpr std::uint8_t kDeltaLength[16] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 3, 5, 1};
+
+// Fills Nibbles::length. Written as plain arithmetic so that it vectorises.
+void ComputeCodeLengths(Nibbles& n, bool type1) {
+  if (type1) {
+    for (std::size_t i = 0; i < n.v.size(); ++i) {
+      const std::uint8_t e = n.v[i];
+      n.length[i] = static_cast<std::uint8_t>(1 + (e == 9) + (e == 13) + 4 * (e == 14));
+    }
+  } else {
+    for (std::size_t i = 0; i < n.v.size(); ++i) {
+      const std::uint8_t d = n.v[i];
+      n.length[i] =
+          static_cast<std::uint8_t>(1 + (d == 11) + (d == 12) + 2 * (d == 13) + 4 * (d == 14));
+    }
+  }
+}
 
 class Stream {
  public:
-  explicit Stream(const Nibbles& n) : v_(n.v.data()) {}
+  explicit Stream(const Nibbles& n) : v_(n.v.data()), length_(n.length.data()) {}
+
+  // Length of the code at the current position (see Nibbles::length).
+  std::uint32_t CodeLength() const { return length_[pos_]; }
 
   std::uint32_t At(std::size_t offset) const { return v_[pos_ + offset]; }
   std::uint32_t WordAt(std::size_t offset) const {
@@ -88,6 +109,7 @@ class Stream {
 
  private:
   const std::uint8_t* v_;
+  const std::uint8_t* length_;
   std::size_t pos_ = 0;
 };
 
@@ -117,7 +139,7 @@ inline std::uint32_t DecodeType1Sample(Stream& in, bool has_exp, Words& w, Devic
   const std::int32_t stepped = w.ch1 + kT1Step[n];
   const std::int32_t simple = w.ch1 + kT1Delta[e];
   w.ch1 = e == 9 ? stepped : e == 14 ? word : simple;
-  in.Skip(kT1Length[e]);
+  in.Skip(in.CodeLength());
   return kT1Units[e] + (e == 13 ? n : 0);
 }
 
@@ -133,7 +155,7 @@ inline void ApplyDelta(Stream& in, bool on, std::int32_t& x) {
   r = d == 13 ? x + (byte >= 128 ? byte - 256 : byte) : r;
   r = d == 14 ? word : r;
   x = on ? r : x;
-  in.Skip(on ? kDeltaLength[d] : 0);
+  in.Skip(on ? in.CodeLength() : 0);
 }
 
 // One sample of record types 2 and 3; returns its duration in base intervals.
@@ -146,17 +168,17 @@ inline std::uint32_t DecodeMaskSample(Stream& in, bool has_exp, Words& w, Device
   const bool on1 = mask && (c & 4);
   const bool on2 = mask && (c & 2);
   const bool on3 = mask && (c & 1);
-  if (on1) {
-    while (in.At(0) == 15) {  // channel 1 only: a new set point, then its real delta
-      in.Skip(1);
-      ReadSetPoint(in, has_exp, w, header);
-    }
+  // Channel 1 only: code 15 brings a new set point, then its real delta.
+  while (on1 && in.At(0) == 15) {
+    in.Skip(1);
+    ReadSetPoint(in, has_exp, w, header);
   }
   ApplyDelta(in, on1, w.ch1);
-  if (on1) {
-    w.ch1 %= 65536;
-    w.ch4 %= 65536;
-  }
+  // Channels 1 and 4 only ever hold reduced words, so reducing them again
+  // when channel 1 carried no delta changes nothing; doing it always saves a
+  // branch that the random control nibbles would mispredict.
+  w.ch1 %= 65536;
+  w.ch4 %= 65536;
   ApplyDelta(in, on2, w.ch2);
   w.ch2 = on2 ? w.ch2 & 0xFFFF : w.ch2;
   ApplyDelta(in, on3, w.ch3);
@@ -232,6 +254,7 @@ void ExtractData(std::string_view block_text, DeviceSeconds t1, DeviceSeconds t2
   }
   const bool has_exp = (record_type & 16) != 0;
   const std::uint32_t type = record_type & 3;
+  ComputeCodeLengths(n, type == 1);
   const bool equidistant = context.Equidistant();
 
   // A gap before the block: mark it with no-value emissions.
