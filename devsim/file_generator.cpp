@@ -2,11 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <fstream>
 #include <optional>
-
-#include "devsim/random.h"
-#include "devsim/regulator_model.h"
 
 namespace devsim {
 namespace {
@@ -19,11 +17,6 @@ constexpr std::size_t kFlushBytes = std::size_t{4} << 20;
 
 // Faults that go into one line each, in this order, from the middle of the file on.
 constexpr unsigned kLineFaults[] = {kFaultShortLine, kFaultBadHex, kFaultTimeMismatch, kFaultBit15};
-
-bool ValidTypeByte(int type_byte) {
-  BlockFormat ignored;
-  return FormatFromRecordType(type_byte, ignored);
-}
 
 // Collects record lines in one large buffer. Each line is held back until the
 // next one arrives, so that a time-stamp fault can keep the order of the
@@ -126,29 +119,6 @@ class LineWriter {
   std::int64_t bytes_ = 0;
 };
 
-// The stretch of blocks that share one format.
-BlockFormat PickFormat(const GeneratorOptions& options, Random& random) {
-  BlockFormat f;
-  const auto pick = [&](const std::vector<int>& list) {
-    return list[static_cast<std::size_t>(
-        random.Between(0, static_cast<std::int64_t>(list.size()) - 1))];
-  };
-  FormatFromRecordType(pick(options.record_types), f);
-  f.base_interval_s = pick(options.base_intervals_s);
-  f.device_kind = options.device_kind;
-  if (f.with_exponents) {
-    // Voltage in 0.1 V or 0.01 V, current in 1 mA or 0.1 mA, phase angle in
-    // 0.1 or 0.01 degree, or the fixed codings (exponents 0..3); the set
-    // point keeps its fixed coding with the tolerance.
-    constexpr std::uint8_t kVoltage[] = {3, 8, 9};
-    constexpr std::uint8_t kCurrent[] = {3, 6, 7};
-    constexpr std::uint8_t kSetPoint[] = {0, 3};
-    f.scale_exp = {kVoltage[random.Between(0, 2)], kCurrent[random.Between(0, 2)],
-                   kVoltage[random.Between(0, 2)], kSetPoint[random.Between(0, 1)]};
-  }
-  return f;
-}
-
 }  // namespace
 
 unsigned FaultFromName(std::string_view name) {
@@ -161,23 +131,28 @@ unsigned FaultFromName(std::string_view name) {
 }
 
 std::string CheckOptions(const GeneratorOptions& o) {
-  if (o.device_kind != 1 && o.device_kind != 2) return "device kind must be 1 or 2";
-  if (o.record_types.empty() ||
-      !std::all_of(o.record_types.begin(), o.record_types.end(), ValidTypeByte))
-    return "record types must be 1, 2, 3, 17, 18 or 19";
-  if (o.base_intervals_s.empty() ||
-      !std::all_of(o.base_intervals_s.begin(), o.base_intervals_s.end(),
-                   [](int b) { return b >= 1 && b <= kMaxBaseInterval_s; }))
-    return "base intervals must be 1..32767 s";
+  if (std::string problem = CheckRecorderOptions(o); !problem.empty()) return problem;
   if (o.duration_s <= 0 || o.duration_s > kLastWritableTime) return "duration out of range";
   const int longest_base = *std::max_element(o.base_intervals_s.begin(), o.base_intervals_s.end());
-  if (o.start < 0 || o.start > kLastWritableTime - o.duration_s - longest_base)
+  if (o.start > kLastWritableTime - o.duration_s - longest_base)
     return "the time span must lie between 1990 and 2089";
-  for (const std::string* text : {&o.id, &o.name, &o.grp}) {
+  for (const std::string* text : {&o.id, &o.name, &o.grp, &o.typ}) {
     if (text->find_first_of(";\r\n") != std::string::npos)
       return "header texts must not contain ';' or line ends";
   }
   return {};
+}
+
+std::string FormatFactor(double value) {
+  char buffer[64];
+  const auto [end, ec] =
+      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 3);
+  if (ec != std::errc()) return "0";
+  std::string text(buffer, end);
+  while (text.back() == '0')
+    text.pop_back();
+  if (text.back() == '.') text.pop_back();
+  return text == "-0" ? "0" : text;
 }
 
 std::string HeaderLine(const GeneratorOptions& o) {
@@ -186,8 +161,12 @@ std::string HeaderLine(const GeneratorOptions& o) {
   const std::string name =
       !o.name.empty() ? o.name : (analog ? "Analog recorder " : "Regulator ") + id;
   const std::string grp = o.grp.empty() ? "Simulation" : o.grp;
-  std::string line = "id=" + id + (analog ? ";typ=TRQ-NK" : ";typ=TRQ-N") + ";ver=2;name=" + name +
-                     ";grp=" + grp + ";knu1=100;knu2=110;kni1=200;kni2=400;knp1=20000;knp2=44000";
+  const std::string typ = !o.typ.empty() ? o.typ : analog ? "TRQ-NK" : "TRQ-N";
+  const HeaderFactors& f = o.factors;
+  std::string line = "id=" + id + ";typ=" + typ + ";ver=2;name=" + name + ";grp=" + grp +
+                     ";knu1=" + FormatFactor(f.knu1) + ";knu2=" + FormatFactor(f.knu2) +
+                     ";kni1=" + FormatFactor(f.kni1) + ";kni2=" + FormatFactor(f.kni2) +
+                     ";knp1=" + FormatFactor(f.knp1) + ";knp2=" + FormatFactor(f.knp2);
   if (analog) {
     line += ';';
     line += AnalogHeaderKeys();
@@ -200,72 +179,22 @@ std::string HeaderLine(const GeneratorOptions& o) {
 GeneratorResult GenerateRecorderData(const GeneratorOptions& options, std::ostream& out,
                                      const SampleObserver& observer) {
   GeneratorResult result;
-  // Decisions about the file's shape draw from their own generator, so that
-  // the measured values do not change when, say, the gap rate does.
-  Random decide(options.seed ^ 0x5DEECE66DULL);
-  RegulatorModel model(options.seed, options.start);
-  const DeviceSeconds end = options.start + options.duration_s;
-  const bool stretches = options.record_types.size() > 1 || options.base_intervals_s.size() > 1;
-
   LineWriter lines(out, options.faults, options.start + options.duration_s / 2);
   lines.Write(HeaderLine(options));
 
-  BlockEncoder encoder;
-  BlockFormat format;
-  EncoderOptions encoder_options;
-  DeviceSeconds stretch_end = 0;
-  const auto begin_stretch = [&] {
-    format = PickFormat(options, decide);
-    encoder_options.empty_mask_for_lone_interval = decide.OneIn(2);
-    stretch_end = stretches ? model.time() + decide.Between(kHour_s, 8 * kHour_s) : end;
-    encoder.Begin(format, model.time(), encoder_options);
-  };
   bool any_block = false;
-  const auto finish_block = [&] {
-    if (!any_block) result.first_time = encoder.start_time();
-    any_block = true;
-    result.end_time = encoder.end_time();
-    lines.Push(encoder.start_time(), encoder.Finish(), kHeaderNibbles + format.InitialNibbles());
-  };
-  // Adds the model's current reading as one sample and moves the model on.
-  const auto add_reading = [&] {
-    const Reading& r = model.reading();
-    const Sample s{WordsFor(r, format), r.factor_set_flags, format.base_interval_s};
-    if (encoder.Add(s) == 0) {
-      finish_block();
-      encoder.Begin(format, model.time(), encoder_options);
-      encoder.Add(s);  // a new block always takes its first sample
-    }
-    if (observer) observer(model.time(), DecodedForm(s, format));
-    model.Step(format.base_interval_s);
-  };
-  const auto close_block = [&] {
-    if (encoder.empty()) return;
-    // The initial sample of the analog family only decodes when a code follows.
-    if (!encoder.DecodesAll()) add_reading();
-    finish_block();
-  };
-
   result.first_time = result.end_time = options.start;
-  begin_stretch();
-  while (model.time() + format.base_interval_s <= end) {
-    if (model.time() >= stretch_end) {
-      close_block();
-      begin_stretch();
-    } else if (options.gaps && decide.OneIn(20 * kHour_s / format.base_interval_s)) {
-      close_block();
-      const std::int64_t roll = decide.Between(0, 99);
-      model.Skip(roll < 40   ? decide.Between(10, 600)
-                 : roll < 80 ? decide.Between(600, 3 * kHour_s)
-                             : decide.Between(3 * kHour_s, 12 * kHour_s));
-      encoder.Begin(format, model.time(), encoder_options);
-      continue;
-    }
-    add_reading();
-  }
-  close_block();
+  const BlockSink sink = [&](const RecordedBlock& block) {
+    if (!any_block) result.first_time = block.start;
+    any_block = true;
+    result.end_time = block.end;
+    lines.Push(block.start, block.hex, block.first_code);
+  };
+  RecorderStream stream(options, observer);
+  stream.AdvanceTo(options.start + options.duration_s, sink);
+  stream.Close(sink);
   result.faults_applied = lines.Finish(result);
-  result.codes = encoder.counts();
+  result.codes = stream.counts();
   return result;
 }
 

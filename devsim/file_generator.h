@@ -8,12 +8,11 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
 
-#include "devsim/block_encoder.h"
+#include "devsim/recorder_stream.h"
 
 namespace devsim {
 
@@ -29,24 +28,29 @@ enum Fault : unsigned {
 // "short-line", "bad-hex", "time-mismatch", "bit15", "partial-last" to a fault bit; 0 if unknown.
 unsigned FaultFromName(std::string_view name);
 
-struct GeneratorOptions {
-  int device_kind = 1;                      // 1: regulator, 2: four analog channels
-  std::vector<int> record_types = {3};      // 1..3, 17..19; with several, stretches pick among them
-  std::vector<int> base_intervals_s = {1};  // 1..32767; with several, stretches pick among them
-  DeviceSeconds start = 0;
+// Transformer factors of the header line, first and second set.
+struct HeaderFactors {
+  double knu1 = 100, knu2 = 110, kni1 = 200, kni2 = 400, knp1 = 20000, knp2 = 44000;
+};
+
+struct GeneratorOptions : RecorderOptions {
   // Samples end by start + duration_s, except that an analog-family file may
   // run one base interval longer: its last block needs a code after the
   // initial values to be read at all.
   std::int64_t duration_s = 86400;
-  std::uint64_t seed = 1;
-  bool gaps = true;  // leave gaps where the recorder was off
   unsigned faults = 0;
-  // Header fields; empty ones are made up from the seed.
-  std::string id, name, grp;
+  // Header fields; empty ones are made up from the seed (the type from the
+  // device kind: TRQ-N or TRQ-NK).
+  std::string id, name, grp, typ;
+  HeaderFactors factors;
 };
 
 // Empty when the options can be generated, else what is wrong.
 std::string CheckOptions(const GeneratorOptions& options);
+
+// A factor as devices print it: fixed point, at most three decimals, no
+// trailing zeros ("100", "34641.016").
+std::string FormatFactor(double value);
 
 // Line 1 of the file (without line end).
 std::string HeaderLine(const GeneratorOptions& options);
@@ -59,10 +63,6 @@ struct GeneratorResult {
   unsigned faults_applied = 0;  // a file too short for all the faults asked for has fewer
   CodeCounts codes;
 };
-
-// Called for every stretch of samples as the blocks took them, with its start
-// time and the words and flags that decoding will give back.
-using SampleObserver = std::function<void(DeviceSeconds start, const Sample& sample)>;
 
 // Generates the file's bytes into `out`. The options must pass CheckOptions.
 GeneratorResult GenerateRecorderData(const GeneratorOptions& options, std::ostream& out,

@@ -1,0 +1,107 @@
+// Benchmark of the device simulator over loopback TCP, with a plain framed
+// client (the communication component's SendCommand is measured the same
+// way by its own benchmark):
+//   - round trip of a short request (the probe), no simulated delay: median
+//     and 90th percentile;
+//   - transfer of the whole recorder in groups of 10 blocks, no throttling,
+//     in blocks per second, for both dialects;
+//   - one group at a throttled 9600 baud against the line-rate limit of its
+//     request and reply frames (10 bits per byte), as a ratio.
+//
+//   devsim_bench [--days N] [--probes N]
+//
+// Figures are printed; nothing is asserted.
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "devsim/server/server_thread.h"
+#include "recorder_reader.h"
+#include "test_client.h"
+
+namespace {
+
+using devsim::server::testing::Ask;
+using devsim::server::testing::TcpTransport;
+
+constexpr int kLineBaud = 9600;
+constexpr double kBitsPerByte = 10;
+
+double Percentile(std::vector<double> v, double p) {
+  std::sort(v.begin(), v.end());
+  return v[static_cast<std::size_t>(p * static_cast<double>(v.size() - 1))];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  double days = 7;
+  int probes = 2000;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    const std::string arg = argv[i];
+    if (arg == "--days") days = std::stod(argv[i + 1]);
+    if (arg == "--probes") probes = std::stoi(argv[i + 1]);
+  }
+  const std::string d = std::to_string(days);
+  devsim::server::ServerOptions options;
+  options.devices = {"AA:ver=2.5,seed=3,days=" + d, "BA:ver=1.3,seed=4,days=" + d};
+  devsim::server::ServerThread sim;
+  std::string error;
+  if (!sim.Start(options, &error)) {
+    std::fprintf(stderr, "devsim_bench: %s\n", error.c_str());
+    return 1;
+  }
+  TcpTransport client(sim.port());
+  if (!client.connected()) {
+    std::fprintf(stderr, "devsim_bench: cannot connect\n");
+    return 1;
+  }
+  const auto send = [&](const std::string& request) { return Ask(client, request, 60000).text; };
+
+  // Round trip of the probe.
+  std::vector<double> round_trips_ms;
+  QElapsedTimer clock;
+  for (int i = 0; i < probes; ++i) {
+    clock.start();
+    send("1,1,+,!");
+    round_trips_ms.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e6);
+  }
+  std::printf("round trip of the probe, %d requests: median %.3f ms, p90 %.3f ms (target < 1 ms)\n",
+              probes, Percentile(round_trips_ms, 0.5), Percentile(round_trips_ms, 0.9));
+
+  // The whole recorder, unthrottled.
+  for (const auto& [address, old] : {std::pair{"AA:", false}, std::pair{"BA:", true}}) {
+    int requests = 0;
+    clock.start();
+    const auto lines = devsim::testing::ReadRecorder(send, address, old, {}, &requests);
+    const double s = static_cast<double>(clock.nsecsElapsed()) / 1e9;
+    std::printf(
+        "whole recorder, %s dialect: %zu blocks in %d requests, %.3f s, %.0f blocks/s "
+        "(target >= 5000)\n",
+        old ? "old (text)" : "new (bytes)", lines.size(), requests, s,
+        static_cast<double>(lines.size()) / s);
+  }
+
+  // One group at 9600 baud against the line-rate limit.
+  sim.Control("tcp baud=" + std::to_string(kLineBaud));
+  for (const auto& [address, old] : {std::pair{"AA:", false}, std::pair{"BA:", true}}) {
+    const std::string request = devsim::testing::ReadRequest(address, old, "", "");
+    clock.start();
+    const std::string reply = send(request);
+    const double s = static_cast<double>(clock.nsecsElapsed()) / 1e9;
+    const double bytes =
+        static_cast<double>(commlink::FrameSize(request) + commlink::FrameSize(reply));
+    const double limit_s = bytes * kBitsPerByte / kLineBaud;
+    std::printf(
+        "one group of 10 blocks at %d baud, %s dialect: %.0f bytes on the line, "
+        "%.3f s against a line-rate limit of %.3f s: ratio %.3f (target within 10%%)\n",
+        kLineBaud, old ? "old" : "new", bytes, s, limit_s, s / limit_s);
+  }
+  sim.Stop();
+  return 0;
+}
