@@ -19,6 +19,10 @@ using Clock = std::chrono::steady_clock;
 constexpr int kSliceMs = 50;
 constexpr int kBitsPerByte = 10;
 
+// What a modem sends when the far end hung up; frames never hold a CR LF,
+// so this cannot be part of a reply.
+constexpr std::string_view kNoCarrier = "\r\nNO CARRIER";
+
 constexpr Text kCannotOpen{"Verbindung kann nicht geöffnet werden: ", "Cannot open the link: "};
 
 std::int64_t ElapsedMs(Clock::time_point since) {
@@ -123,7 +127,7 @@ void Link::Run() {
     done_.notify_all();
   }
   if (stream_->IsOpen()) {
-    if (dialled_) HangUp(*stream_);
+    if (dialled_) HangUp(*stream_, !carrier_lost_);
     stream_->Close();
   }
   stream_.reset();
@@ -150,8 +154,6 @@ OpenResult Link::DoOpen() {
     dialled_ = true;
     return result;
   }
-  // The modem may have gone off-hook; leave it on-hook for the next caller.
-  if (outcome == DialOutcome::kNotConnected) HangUp(*stream_);
   stream_->Close();
   result.error = outcome == DialOutcome::kNoModem ? kErrorNoModem : kErrorNotConnected;
   result.description = detail;
@@ -170,15 +172,16 @@ bool Link::Reopen() {
 
 Reply Link::Exchange(const std::string& payload, int timeout_s) {
   Reply reply;
-  if (!stream_->IsOpen() && !Reopen()) {
+  // Bytes that came after an earlier request had given up must not pass for
+  // this reply; on a dial-up line they may tell that the far end hung up.
+  for (QByteArray stale = stream_->Read(0); !stale.isEmpty(); stale = stream_->Read(0)) {
+    if (connection_.dial_up()) WatchCarrier(stale);
+  }
+  parser_.Reset();
+  if (carrier_lost_ || (!stream_->IsOpen() && !Reopen())) {
     reply.status = Reply::Status::kLinkLost;
     return reply;
   }
-  // Bytes that came after an earlier request had given up must not pass for
-  // this reply.
-  while (!stream_->Read(0).isEmpty()) {
-  }
-  parser_.Reset();
 
   const std::string frame = EncodeFrame(payload);
   const int baud = connection_.line_baud();
@@ -217,6 +220,7 @@ Reply Link::Exchange(const std::string& payload, int timeout_s) {
       continue;
     }
     received += bytes.size();
+    if (connection_.dial_up()) WatchCarrier(bytes);
     parser_.Feed(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
                  on_frame);
     if (complete) {
@@ -229,16 +233,25 @@ Reply Link::Exchange(const std::string& payload, int timeout_s) {
       reply.status = Reply::Status::kChecksumError;
       return reply;
     }
+    if (carrier_lost_) break;
   }
   // Out of time, or the link went down: a reply that began and broke off is
   // damaged and worth repeating; no reply at all is reported as such.
   if (damaged || parser_.InFrame()) {
     reply.status = Reply::Status::kChecksumError;
   } else {
-    reply.status = stream_->IsOpen() ? Reply::Status::kNoReply : Reply::Status::kLinkLost;
+    reply.status =
+        stream_->IsOpen() && !carrier_lost_ ? Reply::Status::kNoReply : Reply::Status::kLinkLost;
   }
   parser_.Reset();
   return reply;
+}
+
+void Link::WatchCarrier(const QByteArray& bytes) {
+  modem_tail_ += bytes.toStdString();
+  if (modem_tail_.find(kNoCarrier) != std::string::npos) carrier_lost_ = true;
+  if (modem_tail_.size() > kNoCarrier.size())
+    modem_tail_.erase(0, modem_tail_.size() - kNoCarrier.size());
 }
 
 }  // namespace commlink

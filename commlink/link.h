@@ -79,6 +79,8 @@ class Link {
   OpenResult DoOpen();
   Reply Exchange(const std::string& payload, int timeout_s);
   bool Reopen();
+  // Notices the modem's report that the far end hung up.
+  void WatchCarrier(const QByteArray& bytes);
   void Post(Job job);
 
   const Connection connection_;
@@ -99,6 +101,8 @@ class Link {
   std::unique_ptr<Stream> stream_;
   FrameParser parser_;
   bool dialled_ = false;
+  bool carrier_lost_ = false;
+  std::string modem_tail_;  // the last bytes seen on a dial-up line
 };
 
 }  // namespace commlink

@@ -103,18 +103,26 @@ DialOutcome Dial(Stream& stream, const QString& setup, const QString& number,
   const QString result = modem.Next(kDialTimeoutMs, &abort);
   if (abort) return DialOutcome::kAborted;
   if (result.startsWith(u"CONNECT")) return DialOutcome::kConnected;
+  // A modem that is still dialling stops at the next character; one that
+  // gave a result is on-hook already.
+  if (result.isEmpty() && !abort) {
+    modem.Send(u"ATH"_s);
+    modem.Next(kModemReplyTimeoutMs, &abort);
+  }
   detail = Tr(kNoConnect, english) + (result.isEmpty() ? Tr(kNoResult, english) : result);
   return DialOutcome::kNotConnected;
 }
 
-void HangUp(Stream& stream) {
+void HangUp(Stream& stream, bool online) {
   if (!stream.IsOpen()) return;
   ResultReader modem(stream);
-  QThread::msleep(kEscapeGuardMs);
-  stream.Read(0);
-  stream.Write("+++", kModemReplyTimeoutMs);
-  // The modem answers "OK" once the second guard time has passed.
-  modem.Next(kEscapeGuardMs + kModemReplyTimeoutMs, nullptr);
+  if (online) {
+    QThread::msleep(kEscapeGuardMs);
+    stream.Read(0);
+    stream.Write("+++", kModemReplyTimeoutMs);
+    // The modem answers "OK" once the second guard time has passed.
+    modem.Next(kEscapeGuardMs + kModemReplyTimeoutMs, nullptr);
+  }
   modem.Send(u"ATH"_s);
   modem.Next(kModemReplyTimeoutMs, nullptr);
 }

@@ -33,8 +33,8 @@ enum class DialOutcome {
 DialOutcome Dial(Stream& stream, const QString& setup, const QString& number,
                  const std::atomic<bool>& abort, bool english, QString& detail);
 
-// Leaves the data mode and hangs up. Does nothing more than try: a modem
-// that has lost the carrier already is in command mode and just answers.
-void HangUp(Stream& stream);
+// Leaves the data mode (when still `online`) and hangs up. Does nothing
+// more than try; a modem that lost the carrier is in command mode already.
+void HangUp(Stream& stream, bool online);
 
 }  // namespace commlink

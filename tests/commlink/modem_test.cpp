@@ -71,8 +71,14 @@ TEST(Modem, FailuresNameTheModemsAnswer) {
 TEST(Modem, HangUpEscapesAfterSilenceAndSendsATH) {
   ScriptedModem modem;
   modem.answers = {{"+++", "\r\nOK\r\n"}, {"ATH", "\r\nOK\r\n"}};
-  HangUp(modem);
+  HangUp(modem, true);
   EXPECT_EQ(modem.written, (QList<QByteArray>{"+++", "ATH\r"}));
+
+  // Without a carrier the modem is in command mode already.
+  ScriptedModem offline;
+  offline.answers = {{"ATH", "\r\nOK\r\n"}};
+  HangUp(offline, false);
+  EXPECT_EQ(offline.written, QList<QByteArray>{"ATH\r"});
 }
 
 }  // namespace
