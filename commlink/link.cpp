@@ -38,8 +38,7 @@ std::int64_t LineTimeMs(std::int64_t bytes, int baud) {
 
 Link::Link(Connection connection, bool english)
     : connection_(std::move(connection)), english_(english) {
-  thread_ = QThread::create([this] { Run(); });
-  thread_->start();
+  thread_ = std::thread([this] { Run(); });
 }
 
 Link::~Link() {
@@ -65,7 +64,7 @@ OpenResult Link::Open() {
 bool Link::Start(std::string payload, int timeout_s) {
   {
     std::lock_guard lock(mutex_);
-    if (job_ != Job::kNone || !thread_) return false;
+    if (job_ != Job::kNone || !thread_.joinable()) return false;
     request_ = std::move(payload);
     timeout_s_ = timeout_s;
     job_ = Job::kRequest;
@@ -91,12 +90,10 @@ Reply Link::reply() const {
 }
 
 void Link::Close() {
-  if (!thread_) return;
+  if (!thread_.joinable()) return;
   closing_ = true;  // a running request or dial gives up at its next slice
   Post(Job::kStop);
-  thread_->wait();
-  delete thread_;
-  thread_ = nullptr;
+  thread_.join();
 }
 
 void Link::Run() {

@@ -1,8 +1,9 @@
 #pragma once
 // One open connection. Its stream (and modem) live on a worker thread of
-// their own, so that a request never blocks the thread that started it: the
-// owner starts a request and polls for its end, or waits for it in slices
-// while its window keeps processing events.
+// their own (a plain thread: the Qt devices are used with their blocking
+// calls only, which need no event loop), so that a request never blocks the thread that started it:
+// the owner starts a request and polls for its end, or waits for it in slices while its window
+// keeps processing events.
 //
 // Timing of a request, measured on a monotonic clock: the reply must begin
 // and keep coming so that it completes within
@@ -11,13 +12,13 @@
 // line thus gets the time its bytes need, a reply that stops halfway runs
 // out after the timeout, and a peer that never answers after the timeout.
 
-#include <QThread>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include "commlink/connection_file.h"
 #include "commlink/frame.h"
@@ -85,7 +86,7 @@ class Link {
 
   const Connection connection_;
   const bool english_;
-  QThread* thread_ = nullptr;
+  std::thread thread_;
   std::atomic<bool> closing_{false};
 
   mutable std::mutex mutex_;
