@@ -36,6 +36,15 @@ class SimulatorLink : public ::testing::Test {
     StartSim(options);
   }
 
+  // One device behind a modem that answers "0301234".
+  void StartModemSim() {
+    ServerOptions options;
+    options.devices = {"AA:ver=2.5,days=0.2"};
+    options.modem_numbers = {"0301234"};
+    StartOnTty(options);
+    server_.set_english(true);
+  }
+
   Connection Tcp(const QString& name, int baud = 0) const {
     Connection c;
     c.address = u"127.0.0.1"_s;
@@ -151,11 +160,7 @@ TEST_F(SimulatorLink, SocatPairAsARealTty) {
 }
 
 TEST_F(SimulatorLink, ModemDialsHangsUpAndDialsAgain) {
-  ServerOptions options;
-  options.devices = {"AA:ver=2.5,days=0.2"};
-  options.modem_numbers = {"0301234"};
-  StartOnTty(options);
-  server_.set_english(true);
+  StartModemSim();
 
   EXPECT_EQ(
       WriteConnectionFile(ConnectionFilePath(dir_.path()),
@@ -176,11 +181,7 @@ TEST_F(SimulatorLink, ModemDialsHangsUpAndDialsAgain) {
 }
 
 TEST_F(SimulatorLink, ModemThatLosesTheCarrierReportsTheLinkLost) {
-  ServerOptions options;
-  options.devices = {"AA:ver=2.5,days=0.2"};
-  options.modem_numbers = {"0301234"};
-  StartOnTty(options);
-  server_.set_english(true);
+  StartModemSim();
   const Handle h = Open({Tty(u"Office"_s, u"0301234"_s)}, u"Office"_s);
   EXPECT_EQ(sim_.Control("serial drop=1"), "OK");
   QElapsedTimer clock;

@@ -1,6 +1,6 @@
 #pragma once
 // A scripted device side for the component's tests: it listens on a free
-// loopback port (or serves one end of a pty pair), runs its own event loop
+// loopback port, runs its own event loop
 // on a thread of its own, takes framed requests and answers each with the
 // raw bytes its handler returns, so that tests can send damaged, broken-off
 // or missing replies on purpose.
@@ -8,7 +8,6 @@
 #include <QByteArray>
 #include <QEventLoop>
 #include <QHostAddress>
-#include <QSerialPort>
 #include <QString>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -35,13 +34,7 @@ class FakePeer {
   // A TCP peer on 127.0.0.1 and a free port.
   static std::unique_ptr<FakePeer> Tcp(Handler handler) {
     auto peer = std::unique_ptr<FakePeer>(new FakePeer(std::move(handler)));
-    peer->Start({});
-    return peer;
-  }
-  // A peer on the tty `path` (one end of a pty pair).
-  static std::unique_ptr<FakePeer> Serial(Handler handler, const QString& path) {
-    auto peer = std::unique_ptr<FakePeer>(new FakePeer(std::move(handler)));
-    peer->Start(path);
+    peer->Start();
     return peer;
   }
 
@@ -57,49 +50,38 @@ class FakePeer {
  private:
   explicit FakePeer(Handler handler) : handler_(std::move(handler)) {}
 
-  void Start(const QString& tty) {
+  void Start() {
     std::promise<quint16> ready;
     auto port = ready.get_future();
-    thread_.reset(QThread::create([this, tty, &ready] { Run(tty, ready); }));
+    thread_.reset(QThread::create([this, &ready] { Run(ready); }));
     thread_->start();
     port_ = port.get();
   }
 
-  void Serve(QIODevice* device) {
+  void Serve(QTcpSocket* socket) {
     ++connections_;
     auto parser = std::make_shared<FrameParser>();
-    QObject::connect(device, &QIODevice::readyRead, device, [this, device, parser] {
-      const QByteArray bytes = device->readAll();
+    QObject::connect(socket, &QIODevice::readyRead, socket, [this, socket, parser] {
+      const QByteArray bytes = socket->readAll();
       parser->Feed(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
                    [&](FrameParser::Event event, std::string_view payload) {
                      if (event != FrameParser::Event::kFrame) return;
                      ++requests_;
                      const PeerAction action = handler_(std::string(payload));
-                     device->write(action.bytes.data(), static_cast<qint64>(action.bytes.size()));
-                     if (action.hang_up) {
-                       if (auto* socket = qobject_cast<QTcpSocket*>(device))
-                         socket->disconnectFromHost();
-                     }
+                     socket->write(action.bytes.data(), static_cast<qint64>(action.bytes.size()));
+                     if (action.hang_up) socket->disconnectFromHost();
                    });
     });
   }
 
-  void Run(const QString& tty, std::promise<quint16>& ready) {
+  void Run(std::promise<quint16>& ready) {
     QTcpServer server;
-    QSerialPort serial;
-    if (tty.isEmpty()) {
-      server.listen(QHostAddress::LocalHost, 0);
-      QObject::connect(&server, &QTcpServer::newConnection, &server, [this, &server] {
-        while (QTcpSocket* socket = server.nextPendingConnection())
-          Serve(socket);
-      });
-      ready.set_value(server.serverPort());
-    } else {
-      serial.setPortName(tty);
-      serial.open(QIODevice::ReadWrite);
-      Serve(&serial);
-      ready.set_value(0);
-    }
+    server.listen(QHostAddress::LocalHost, 0);
+    QObject::connect(&server, &QTcpServer::newConnection, &server, [this, &server] {
+      while (QTcpSocket* socket = server.nextPendingConnection())
+        Serve(socket);
+    });
+    ready.set_value(server.serverPort());
     QEventLoop loop;
     loop.exec();
   }

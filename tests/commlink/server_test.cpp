@@ -1,5 +1,5 @@
-// The component against a scripted peer over loopback TCP and over a pty
-// pair: open and its errors, replies with every byte value, damaged,
+// The component against a scripted peer over loopback TCP: open and its
+// errors, replies with every byte value, damaged,
 // broken-off and missing replies, a dropped link, close during a request,
 // and the request to end the client programs.
 
@@ -12,7 +12,6 @@
 
 #include "commlink/requests.h"
 #include "fake_peer.h"
-#include "pty_pair.h"
 
 namespace commlink {
 namespace {
@@ -117,6 +116,14 @@ TEST_F(ServerTest, UnknownNamesAndRefusedLinksGiveErrorNumbers) {
   EXPECT_EQ(r.error, kErrorLinkFailed);
   EXPECT_EQ(r.handle, 0);
   EXPECT_FALSE(r.description.isEmpty());
+
+  Connection missing;
+  missing.kind = LinkKind::kSerial;
+  missing.address = dir_.path() + u"/no-such-tty"_s;
+  missing.name = u"Missing"_s;
+  r = server_.OpenConnection(missing);
+  EXPECT_EQ(r.error, kErrorLinkFailed);
+  EXPECT_TRUE(r.description.contains(u"no-such-tty"_s)) << r.description.toStdString();
 }
 
 TEST_F(ServerTest, RepliesCarryEveryByteValue) {
@@ -252,30 +259,6 @@ TEST(TerminateApps, EveryClientSeesARequestOnceAndLaterClientsNotAtAll) {
   ASSERT_TRUE(RequestTerminateApps(dir.path()));
   EXPECT_TRUE(a.CTerminateApps());
   EXPECT_TRUE(late.CTerminateApps());
-}
-
-TEST(SerialLink, RequestsOverARealTtyPair) {
-  testing::PtyPair pty;
-  ASSERT_TRUE(pty.ok()) << "socat could not make a pty pair";
-  auto peer =
-      FakePeer::Serial([](const std::string& r) { return Answer(r + "!"); }, pty.device_end());
-  QTemporaryDir dir;
-  Connection c;
-  c.kind = LinkKind::kSerial;
-  c.address = pty.pc_end();
-  c.baud = 38400;
-  c.name = u"Tty"_s;
-  ASSERT_EQ(WriteConnectionFile(ConnectionFilePath(dir.path()), {c}, true), QString());
-  Server server(dir.path());
-  const OpenResult r = server.COpen(2, u"tty"_s);
-  ASSERT_TRUE(r.ok()) << r.description.toStdString();
-  for (int i = 0; i < 20; ++i) {
-    const QString command = u"AA:,request "_s + QString::number(i);
-    EXPECT_EQ(Request(server, r.handle, command, 1, {}), command + u'!');
-  }
-
-  c.address = pty.pc_end() + u".missing"_s;
-  EXPECT_EQ(server.OpenConnection(c).error, kErrorLinkFailed);
 }
 
 }  // namespace
