@@ -123,8 +123,10 @@ void Link::Run() {
     }
     done_.notify_all();
   }
+  // A dial-up stream is open only while its call stands (a failed dial
+  // closes it).
   if (stream_->IsOpen()) {
-    if (dialled_) HangUp(*stream_, !carrier_lost_);
+    if (connection_.dial_up()) HangUp(*stream_, !carrier_lost_);
     stream_->Close();
   }
   stream_.reset();
@@ -147,10 +149,7 @@ OpenResult Link::DoOpen() {
   QString detail;
   const DialOutcome outcome =
       Dial(*stream_, connection_.modem_setup, connection_.phone, closing_, english_, detail);
-  if (outcome == DialOutcome::kConnected) {
-    dialled_ = true;
-    return result;
-  }
+  if (outcome == DialOutcome::kConnected) return result;
   stream_->Close();
   result.error = outcome == DialOutcome::kNoModem ? kErrorNoModem : kErrorNotConnected;
   result.description = detail;

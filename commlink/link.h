@@ -101,7 +101,6 @@ class Link {
   // Worker thread only.
   std::unique_ptr<Stream> stream_;
   FrameParser parser_;
-  bool dialled_ = false;
   bool carrier_lost_ = false;
   std::string modem_tail_;  // the last bytes seen on a dial-up line
 };
