@@ -17,7 +17,7 @@ class DeviceStream : public Stream {
     QIODevice& d = device();
     if (!IsOpen() || d.write(bytes) != bytes.size()) return false;
     const QDeadlineTimer deadline(timeout_ms);
-    while (BytesToWrite() > 0) {
+    while (d.bytesToWrite() > 0) {
       if (deadline.hasExpired() ||
           !d.waitForBytesWritten(static_cast<int>(deadline.remainingTime())) || !IsOpen()) {
         return false;
@@ -34,7 +34,6 @@ class DeviceStream : public Stream {
 
  protected:
   virtual QIODevice& device() = 0;
-  virtual qint64 BytesToWrite() = 0;
 };
 
 class TcpStream final : public DeviceStream {
@@ -62,7 +61,6 @@ class TcpStream final : public DeviceStream {
 
  protected:
   QIODevice& device() override { return socket_; }
-  qint64 BytesToWrite() override { return socket_.bytesToWrite(); }
 
  private:
   QString host_;
@@ -98,7 +96,6 @@ class SerialStream final : public DeviceStream {
 
  protected:
   QIODevice& device() override { return port_; }
-  qint64 BytesToWrite() override { return port_.bytesToWrite(); }
 
  private:
   QString path_;
