@@ -8,9 +8,9 @@
 #include <QLockFile>
 #include <QSet>
 #include <QSettings>
-#include <QStandardPaths>
 #include <functional>
 
+#include "commlink/connection_file.h"
 #include "recorder/device_header.h"
 
 namespace foundation {
@@ -160,9 +160,8 @@ SettingsStore::SettingsStore(QString folder)
     : folder_(folder.isEmpty() ? DefaultFolder() : std::move(folder)) {}
 
 QString SettingsStore::DefaultFolder() {
-  const QString env = qEnvironmentVariable("MEVANA_CONFIG_DIR");
-  if (!env.isEmpty()) return env;
-  return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + u"/Mevana"_s;
+  // The communication component keeps its connection list in the same folder.
+  return commlink::DefaultConfigFolder();
 }
 
 QString SettingsStore::FilePath(const QString& application) const {

@@ -37,7 +37,8 @@ class SettingsStore {
   explicit SettingsStore(QString folder = {});
 
   // $MEVANA_CONFIG_DIR when set (tests and GUI checks point it at a
-  // temporary folder), else "Mevana" in the user's config folder.
+  // temporary folder), else "Mevana" in the user's config folder; the
+  // communication component's folder (commlink::DefaultConfigFolder).
   static QString DefaultFolder();
 
   const QString& folder() const { return folder_; }

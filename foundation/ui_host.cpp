@@ -12,6 +12,7 @@ Answer HeadlessHost::ShowMessage(const QString& text, const QString& title, Butt
       return Answer::kOk;
     case Buttons::kOkCancel:
     case Buttons::kYesNoCancel:
+    case Buttons::kRetryCancel:
       return Answer::kCancel;
     case Buttons::kYesNo:
       return Answer::kNo;

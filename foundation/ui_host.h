@@ -9,9 +9,10 @@
 
 namespace foundation {
 
-enum class Buttons { kOk, kOkCancel, kYesNo, kYesNoCancel };
+// kRetryCancel preselects Cancel.
+enum class Buttons { kOk, kOkCancel, kYesNo, kYesNoCancel, kRetryCancel };
 enum class Icon { kNone, kInformation, kQuestion, kExclamation, kCritical };
-enum class Answer { kOk, kCancel, kYes, kNo };
+enum class Answer { kOk, kCancel, kYes, kNo, kRetry };
 
 struct FileDialogRequest {
   QString title;
@@ -32,6 +33,10 @@ class UiHost {
   // The chosen file, "" when cancelled.
   virtual QString ChooseFile(const FileDialogRequest& request) = 0;
   virtual void Beep() = 0;
+  // "Let the window process events": called between the polls of a device
+  // request that allows it, so that the abort button and the timers work
+  // while a reply is awaited. Nothing to do without a window.
+  virtual void ProcessEvents() {}
 };
 
 // No one to ask: messages go to stderr, questions get their cautious answer

@@ -5,6 +5,7 @@
 #include <QProcess>
 #include <QStringList>
 #include <deque>
+#include <functional>
 #include <optional>
 
 #include "foundation/ui_host.h"
@@ -39,6 +40,10 @@ class ScriptedHost : public UiHost {
     return chosen_file;
   }
   void Beep() override { ++beeps; }
+  void ProcessEvents() override {
+    ++events;
+    if (on_events) on_events();
+  }
 
   std::deque<Answer> answers;                 // for ShowMessage; OK when empty
   std::deque<std::optional<QString>> inputs;  // for AskText; cancelled when empty
@@ -47,6 +52,8 @@ class ScriptedHost : public UiHost {
   std::vector<Icon> icons;
   FileDialogRequest last_request;
   int beeps = 0;
+  int events = 0;
+  std::function<void()> on_events;  // a handler that runs while events are processed
 };
 
 struct HelperResult {
