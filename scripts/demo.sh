@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The main job: installs what is needed, builds, and reads the shipped sample
-# recorder file with the command-line tools.
+# The main job: installs what is needed, builds, reads the shipped sample
+# recorder file with the command-line tools, and talks to the device simulator
+# through the communication component.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -18,4 +19,28 @@ to=$(date -u -d "$first UTC + 10 minutes" "+%Y-%m-%d %H:%M:%S")
 echo
 echo "== kardo-cli samples $sample --from \"$first\" --to \"$to\""
 echo "   (time, channel words 1-4, then voltage [V], current [A], phase angle [deg])"
-"$cli" samples "$sample" --from "$first" --to "$to" | head -40
+"$cli" samples "$sample" --from "$first" --to "$to" | head -40 || true
+
+# The device side: a simulated regulator behind a loopback TCP port, reached
+# through the communication component like a real device on a network link.
+sim=build/demo/devsim/server/devsim
+commlink=build/demo/tools/commlink/commlink
+work=$(mktemp -d)
+export MEVANA_CONFIG_DIR=$work   # keeps the user's own connection list and settings untouched
+"$sim" --port 0 --device "AA:kind=1,type=TRQ-N,ver=2.5,name=Station 5,grp=North,days=3" \
+  --device "BA:kind=2,type=TRQ-NK,ver=1.3,name=Feeder 7,grp=North" > "$work/devsim.out" &
+sim_pid=$!
+trap 'kill $sim_pid 2>/dev/null; rm -rf "$work"' EXIT
+for _ in $(seq 50); do grep -q listening "$work/devsim.out" && break; sleep 0.1; done
+port=$(sed -n 's/^listening on 127\.0\.0\.1:\([0-9]*\)$/\1/p' "$work/devsim.out")
+printf 'TCP;127.0.0.1;%s;Simulator;;;demo connection;\r\n' "$port" > "$work/cmmconn.dat"
+
+echo
+echo "== the simulator on 127.0.0.1:$port"
+"$commlink" list
+"$commlink" probe Simulator
+echo "-- device search"
+"$commlink" send Simulator "all,recact?-,if,dirn_,gruppe%+ '  [%n]',eif,na"
+echo "-- header of AA (new device) and firmware of BA (old device)"
+"$commlink" send Simulator "AA:,fl rec.h"
+"$commlink" send Simulator "BA:,VER"

@@ -58,7 +58,8 @@ std::string ParseCommandLine(const QStringList& args, ServerOptions& options) {
     if (!value(v)) return arg.toStdString() + " needs a value (or is unknown)";
     const QString q = QString::fromStdString(v);
     if (arg == "--device") {
-      options.devices.push_back(v);
+      // Devices speak 8-bit Latin-1; the terminal hands us UTF-8.
+      options.devices.push_back(q.toLatin1().toStdString());
     } else if (arg == "--speed") {
       options.speed = q.toDouble(&ok);
       ok = ok && options.speed > 0;
