@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "devsim/server/server_thread.h"
+#include "link_bench_support.h"
 #include "recorder_reader.h"
 #include "test_client.h"
 
@@ -28,34 +29,18 @@ namespace {
 using devsim::server::testing::Ask;
 using devsim::server::testing::TcpTransport;
 
-constexpr int kLineBaud = 9600;
-constexpr double kBitsPerByte = 10;
-
-double Percentile(std::vector<double> v, double p) {
-  std::sort(v.begin(), v.end());
-  return v[static_cast<std::size_t>(p * static_cast<double>(v.size() - 1))];
-}
+using bench::kBitsPerByte;
+using bench::kLineBaud;
+using bench::Percentile;
 
 }  // namespace
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
-  double days = 7;
-  int probes = 2000;
-  for (int i = 1; i + 1 < argc; i += 2) {
-    const std::string arg = argv[i];
-    if (arg == "--days") days = std::stod(argv[i + 1]);
-    if (arg == "--probes") probes = std::stoi(argv[i + 1]);
-  }
-  const std::string d = std::to_string(days);
-  devsim::server::ServerOptions options;
-  options.devices = {"AA:ver=2.5,seed=3,days=" + d, "BA:ver=1.3,seed=4,days=" + d};
+  bench::LinkBenchArgs args;
   devsim::server::ServerThread sim;
-  std::string error;
-  if (!sim.Start(options, &error)) {
-    std::fprintf(stderr, "devsim_bench: %s\n", error.c_str());
-    return 1;
-  }
+  if (!bench::StartLinkBench(argc, argv, "devsim_bench", args, sim)) return 1;
+  const int probes = args.probes;
   TcpTransport client(sim.port());
   if (!client.connected()) {
     std::fprintf(stderr, "devsim_bench: cannot connect\n");

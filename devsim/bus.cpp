@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "devsim/parse.h"
+#include "recorder/ini_lines.h"
 
 namespace devsim {
 namespace {
@@ -33,14 +34,6 @@ std::string Upper(std::string_view text) {
   for (char& c : out)
     c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return out;
-}
-
-std::string_view Trim(std::string_view text) {
-  while (!text.empty() && text.front() == ' ')
-    text.remove_prefix(1);
-  while (!text.empty() && text.back() == ' ')
-    text.remove_suffix(1);
-  return text;
 }
 
 // Settings that only make sense when a device is made. Returns false when
@@ -99,15 +92,16 @@ bool ApplyCreationSetting(const std::string& key, const std::string& value, Devi
 
 bool ParsePairs(std::string_view list, Settings& pairs, std::string& error) {
   pairs.clear();
-  while (!Trim(list).empty()) {
+  while (!recorder::TrimBlanks(list).empty()) {
     const std::size_t comma = list.find(',');
-    const std::string_view item = Trim(list.substr(0, comma));
+    const std::string_view item = recorder::TrimBlanks(list.substr(0, comma));
     const std::size_t eq = item.find('=');
     if (eq == std::string_view::npos || eq == 0) {
       error = "expected key=value, got \"" + std::string(item) + "\"";
       return false;
     }
-    pairs.emplace_back(std::string(Trim(item.substr(0, eq))), std::string(item.substr(eq + 1)));
+    pairs.emplace_back(std::string(recorder::TrimBlanks(item.substr(0, eq))),
+                       std::string(item.substr(eq + 1)));
     if (comma == std::string_view::npos) break;
     list.remove_prefix(comma + 1);
   }
@@ -117,7 +111,7 @@ bool ParsePairs(std::string_view list, Settings& pairs, std::string& error) {
 bool ParseSettings(std::string_view text, std::string& address, Settings& pairs,
                    std::string& error) {
   const std::size_t colon = text.find(':');
-  address = Upper(Trim(text.substr(0, colon)));
+  address = Upper(recorder::TrimBlanks(text.substr(0, colon)));
   if (address.empty()) {
     error = "settings must start with a device address, e.g. AA:";
     return false;
