@@ -37,7 +37,6 @@ namespace {
 
 using namespace Qt::StringLiterals;
 
-using bench::kBitsPerByte;
 using bench::kLineBaud;
 using bench::Percentile;
 
@@ -137,20 +136,7 @@ int main(int argc, char** argv) {
   ecl.set_connectionName(slow.name);
   if (!ecl.OpenServer(true)) return 1;
   sim.Control("tcp baud=" + std::to_string(kLineBaud));
-  for (const auto& [address, old] : {std::pair{"AA:", false}, std::pair{"BA:", true}}) {
-    const std::string request = devsim::testing::ReadRequest(address, old, "", "");
-    QElapsedTimer clock;
-    clock.start();
-    const std::string reply = channel(request);
-    const double s = Seconds(clock);
-    const double bytes =
-        static_cast<double>(commlink::FrameSize(request) + commlink::FrameSize(reply));
-    const double limit_s = bytes * kBitsPerByte / kLineBaud;
-    std::printf(
-        "one group of 10 blocks at %d baud through SendCommand, %s dialect: %.0f bytes on the "
-        "line, %.3f s against a line-rate limit of %.3f s: ratio %.3f (target <= 1.10)\n",
-        kLineBaud, old ? "old" : "new", bytes, s, limit_s, s / limit_s);
-  }
+  bench::PrintThrottledGroups(channel, " through SendCommand");
   ecl.CloseServer();
   sim.Stop();
   return 0;

@@ -29,7 +29,6 @@ namespace {
 using devsim::server::testing::Ask;
 using devsim::server::testing::TcpTransport;
 
-using bench::kBitsPerByte;
 using bench::kLineBaud;
 using bench::Percentile;
 
@@ -74,19 +73,7 @@ int main(int argc, char** argv) {
 
   // One group at 9600 baud against the line-rate limit.
   sim.Control("tcp baud=" + std::to_string(kLineBaud));
-  for (const auto& [address, old] : {std::pair{"AA:", false}, std::pair{"BA:", true}}) {
-    const std::string request = devsim::testing::ReadRequest(address, old, "", "");
-    clock.start();
-    const std::string reply = send(request);
-    const double s = static_cast<double>(clock.nsecsElapsed()) / 1e9;
-    const double bytes =
-        static_cast<double>(commlink::FrameSize(request) + commlink::FrameSize(reply));
-    const double limit_s = bytes * kBitsPerByte / kLineBaud;
-    std::printf(
-        "one group of 10 blocks at %d baud, %s dialect: %.0f bytes on the line, "
-        "%.3f s against a line-rate limit of %.3f s: ratio %.3f (target within 10%%)\n",
-        kLineBaud, old ? "old" : "new", bytes, s, limit_s, s / limit_s);
-  }
+  bench::PrintThrottledGroups(send, "");
   sim.Stop();
   return 0;
 }

@@ -8,7 +8,11 @@
 #include <string>
 #include <vector>
 
+#include <QElapsedTimer>
+
+#include "commlink/frame.h"
 #include "devsim/server/server_thread.h"
+#include "recorder_reader.h"
 
 namespace bench {
 
@@ -44,6 +48,26 @@ inline bool StartLinkBench(int argc, char** argv, const char* program, LinkBench
     return false;
   }
   return true;
+}
+
+// Reads one group of 10 blocks from a new (AA) and an old (BA) device over a
+// line throttled to kLineBaud, and prints its time against the line-rate
+// limit of the request and reply frames. `how` names the path measured.
+inline void PrintThrottledGroups(const devsim::testing::SendFn& send, const char* how) {
+  for (const auto& [address, old] : {std::pair{"AA:", false}, std::pair{"BA:", true}}) {
+    const std::string request = devsim::testing::ReadRequest(address, old, "", "");
+    QElapsedTimer clock;
+    clock.start();
+    const std::string reply = send(request);
+    const double s = static_cast<double>(clock.nsecsElapsed()) / 1e9;
+    const double bytes =
+        static_cast<double>(commlink::FrameSize(request) + commlink::FrameSize(reply));
+    const double limit_s = bytes * kBitsPerByte / kLineBaud;
+    std::printf(
+        "one group of 10 blocks at %d baud%s, %s dialect: %.0f bytes on the line, %.3f s "
+        "against a line-rate limit of %.3f s: ratio %.3f (target within 10%%)\n",
+        kLineBaud, how, old ? "old" : "new", bytes, s, limit_s, s / limit_s);
+  }
 }
 
 }  // namespace bench
