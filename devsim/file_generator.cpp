@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
-#include <fstream>
 #include <optional>
+
+#include "recorder/atomic_file.h"
 
 namespace devsim {
 namespace {
@@ -205,26 +206,18 @@ bool WriteRecorderFile(const std::filesystem::path& path, const GeneratorOptions
     return false;
   };
   if (const std::string problem = CheckOptions(options); !problem.empty()) return fail(problem);
-  std::filesystem::path temp = path;
-  temp += ".part";
   GeneratorResult r;
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    if (!out) return fail("cannot create " + temp.string());
-    r = GenerateRecorderData(options, out);
-    out.flush();
-    if (!out) {
-      out.close();
-      std::error_code ignored;
-      std::filesystem::remove(temp, ignored);
-      return fail("write failed");
-    }
-  }
-  std::error_code ec;
-  std::filesystem::rename(temp, path, ec);
-  if (ec) {
-    std::filesystem::remove(temp, ec);
-    return fail("cannot replace the file: " + ec.message());
+  std::string write_error;
+  const bool written = recorder::WriteFileAtomically(
+      path,
+      [&](recorder::AtomicFileWriter& out) {
+        r = GenerateRecorderData(options, out.stream());
+        return out.ok();
+      },
+      &write_error);
+  if (!written) {
+    if (error) *error = write_error;
+    return false;
   }
   if (result) *result = r;
   return true;

@@ -1,9 +1,9 @@
 #include "recorder/lookup_file.h"
 
 #include <fstream>
-#include <random>
 #include <system_error>
 
+#include "recorder/atomic_file.h"
 #include "recorder/ini_lines.h"
 
 namespace recorder {
@@ -21,17 +21,6 @@ std::string EntryKey(std::string_view section, std::string_view key) {
 
 // A temporary name beside `target`, unique enough that two programs creating
 // the same file at once do not write into each other's work file.
-std::filesystem::path TempBeside(const std::filesystem::path& target) {
-  static const char kHex[] = "0123456789abcdef";
-  std::random_device random;
-  std::string suffix = ".tmp";
-  for (int i = 0; i < 8; ++i)
-    suffix += kHex[random() % 16];
-  std::filesystem::path temp = target;
-  temp += suffix;
-  return temp;
-}
-
 }  // namespace
 
 void LookUpFile::SetPath(std::filesystem::path path) {
@@ -97,30 +86,18 @@ bool ExtractEmbeddedFile(const std::filesystem::path& container, std::string_vie
     found = EqualsIgnoreCaseLatin1(CleanIniLine(raw), marker);
   if (!found) return false;
 
-  const std::filesystem::path temp = TempBeside(target);
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    while (std::getline(in, raw)) {
-      const std::string line = CleanIniLine(raw);
-      if (line.starts_with("[-----")) break;
-      out << line << "\r\n";
-    }
-    out.flush();
-    if (!out) {
-      out.close();
-      std::error_code ignored;
-      std::filesystem::remove(temp, ignored);
-      return false;
-    }
-  }
-  std::error_code ec;
-  std::filesystem::rename(temp, target, ec);
-  if (ec) {
-    std::filesystem::remove(temp, ec);
-    return false;
-  }
-  return true;
+  return WriteFileAtomically(
+      target,
+      [&](AtomicFileWriter& out) {
+        while (std::getline(in, raw)) {
+          const std::string line = CleanIniLine(raw);
+          if (line.starts_with("[-----")) break;
+          out.Write(line);
+          out.Write("\r\n");
+        }
+        return out.ok();
+      },
+      nullptr);
 }
 
 bool PrepareLookUpFile(const std::filesystem::path& ini_folder,
