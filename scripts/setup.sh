@@ -7,6 +7,9 @@ set -euo pipefail
 packages=(
   # toolchain and build
   g++ cmake ninja-build pkg-config clang clang-format libclang-rt-14-dev
+  # compiler cache for local rebuilds (optional: configure with
+  # -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+  ccache
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   # Qt for the services and windows layers
@@ -31,6 +34,7 @@ sudo_cmd=()
 if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
 
 echo "setup: installing ${missing[*]}"
-export DEBIAN_FRONTEND=noninteractive
-"${sudo_cmd[@]}" apt-get update -q
-"${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+# Through env, so that sudo (which resets the environment) passes it on.
+apt=(env DEBIAN_FRONTEND=noninteractive apt-get)
+"${sudo_cmd[@]}" "${apt[@]}" update -q
+"${sudo_cmd[@]}" "${apt[@]}" install -y -q --no-install-recommends "${missing[@]}"
