@@ -24,6 +24,14 @@ constexpr ShapePoint kBarShape[kBarPoints] = {{false, Part::kMax},
                                               {true, Part::kMean},
                                               {true, Part::kNone}};
 
+// What the tap position of a voltage word depends on: bits 15-10, the
+// special words, and whether the voltage is scaled. Cheaper than the tap
+// position itself, and it changes far less often than the word.
+std::int32_t TapKey(std::int32_t ch1, double voltage_scale) {
+  if (voltage_scale != 0) return -1;
+  return ch1 == kNoValue || ch1 == 0xFFFF ? ch1 : (ch1 & 0xFC00);
+}
+
 // Tap position carried in the voltage word. Only the fixed voltage coding
 // (scale factor 0) has tap bits; scaled voltage words use all 16 bits for
 // the value, so they give no tap position (the tap curve shows 0 for them).
@@ -86,14 +94,17 @@ void ChartPointCollector::Emit(const recorder::ChannelWords& words, DeviceSecond
   // Every sample of a block has a channel 1 word; gap marks have none.
   if (words.ch1 != kNoValue) ++out_.samples;
   if (regulator_) {
-    if (words.ch1 != previous_ch1_) TrackTap(words.ch1, header.scale_factor[0], t);
+    const std::int32_t tap_key = TapKey(words.ch1, header.scale_factor[0]);
+    if (tap_key != previous_tap_key_) {
+      TrackTap(TapOf(words.ch1, header.scale_factor[0]), t);
+      previous_tap_key_ = tap_key;
+    }
     if (!have_previous_ || words.ch4 != previous_ch4_ ||
         header.factor_set_flags != previous_flags_) {
       TrackSetPoint(words, header, t);
     }
     have_previous_ = true;
     previous_t_ = t;
-    previous_ch1_ = words.ch1;
   }
   if (curves_ == 0) return;
 
@@ -117,13 +128,12 @@ void ChartPointCollector::Finish() {
   if (regulator_ && have_previous_) {
     AddSetPointStep({previous_t_, previous_setpoint_.setpoint, previous_setpoint_.tolerance_pct});
   }
-  if (bucket_ >= 0) CloseBucket();
-  bucket_ = -1;
+  if (bucket_start_ >= 0) CloseBucket();
+  bucket_start_ = -1;
   FlushBuffer();
 }
 
-void ChartPointCollector::TrackTap(std::int32_t ch1, double voltage_scale, DeviceSeconds t) {
-  const int tap = TapOf(ch1, voltage_scale);
+void ChartPointCollector::TrackTap(int tap, DeviceSeconds t) {
   if (have_tap_ ? tap == previous_tap_ : tap == kNoValue) return;
   if (out_.tap_changes.size() >= kMaxEvents) {
     out_.events_truncated = true;
@@ -159,30 +169,24 @@ void ChartPointCollector::AddSetPointStep(const SetPointStep& step) {
 }
 
 void ChartPointCollector::Accumulate(const float* values, DeviceSeconds t) {
-  const DeviceSeconds bucket = FloorDiv(t, compression_s_);
-  if (bucket != bucket_) {
-    if (bucket_ >= 0) CloseBucket();
-    bucket_ = bucket;
+  if (t < bucket_start_ || t >= bucket_start_ + compression_s_) {
+    if (bucket_start_ >= 0) CloseBucket();
+    bucket_start_ = FloorDiv(t, compression_s_) * compression_s_;
     bucket_first_t_ = t;
     for (int c = 0; c < curves_; ++c)
-      reduction_[static_cast<std::size_t>(c)].count = 0;
+      reduction_[static_cast<std::size_t>(c)] = Reduction{};
   }
   bucket_last_t_ = t;
   for (int c = 0; c < curves_; ++c) {
     const float v = values[c];
     if (v == kNoValueF) continue;
     Reduction& r = reduction_[static_cast<std::size_t>(c)];
-    if (r.count == 0) {
-      r.max = r.min = v;
-      r.sum = 0;
-      r.first_t = t;
-    } else {
-      r.max = v > r.max ? v : r.max;
-      r.min = v < r.min ? v : r.min;
-    }
+    r.first_t = r.count == 0 ? t : r.first_t;
+    r.last_t = t;
+    r.max = v > r.max ? v : r.max;
+    r.min = v < r.min ? v : r.min;
     r.sum += v;
     ++r.count;
-    r.last_t = t;
   }
 }
 

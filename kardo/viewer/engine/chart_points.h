@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -166,13 +167,14 @@ class ChartPointCollector final : public recorder::DecodeContext {
  private:
   // Running reduction of one curve over the open bucket.
   struct Reduction {
-    float max = 0, min = 0;
+    float max = std::numeric_limits<float>::lowest();
+    float min = std::numeric_limits<float>::max();
     double sum = 0;
     std::int64_t count = 0;
     DeviceSeconds first_t = 0, last_t = 0;
   };
 
-  void TrackTap(std::int32_t ch1, double voltage_scale, DeviceSeconds t);
+  void TrackTap(int tap, DeviceSeconds t);
   void TrackSetPoint(const recorder::ChannelWords& words, const recorder::DeviceHeader& header,
                      DeviceSeconds t);
   void AddSetPointStep(const SetPointStep& step);
@@ -197,14 +199,14 @@ class ChartPointCollector final : public recorder::DecodeContext {
   std::int64_t max_points_ = 0;  // per curve
 
   // Open bucket.
-  DeviceSeconds bucket_ = -1;  // index of the open bucket, -1 = none
+  DeviceSeconds bucket_start_ = -1;  // first second of the open bucket, -1 = none
   DeviceSeconds bucket_first_t_ = 0, bucket_last_t_ = 0;
   std::array<Reduction, 4> reduction_{};
 
   // Regulator family: the words of the previous call.
   bool have_previous_ = false;
   DeviceSeconds previous_t_ = 0;
-  std::int32_t previous_ch1_ = recorder::kNoValue;
+  std::int32_t previous_tap_key_ = recorder::kNoValue;
   std::int32_t previous_ch4_ = recorder::kNoValue;
   std::int16_t previous_flags_ = 0;
   SetPointStep previous_setpoint_;
