@@ -138,13 +138,16 @@ inline std::uint32_t DecodeType1Sample(Stream& in, bool has_exp, Words& w, Devic
   const auto word = static_cast<std::int32_t>(in.WordAt(1));
   const std::int32_t stepped = w.ch1 + kT1Step[n];
   const std::int32_t simple = w.ch1 + kT1Delta[e];
-  w.ch1 = e == 9 ? stepped : e == 14 ? word : simple;
+  // The device's register is 16 bits wide: a step below 0 or above 0xFFFF wraps.
+  w.ch1 = (e == 9 ? stepped : e == 14 ? word : simple) & 0xFFFF;
   in.Skip(in.CodeLength());
   return kT1Units[e] + (e == 13 ? n : 0);
 }
 
-// One delta code D applied to channel word `x` when `on`.
-inline void ApplyDelta(Stream& in, bool on, std::int32_t& x) {
+// One delta code D for channel word `x`: read (and skipped) when `present`,
+// applied when also `apply`. The result wraps to the 16 bits of the device's
+// register.
+inline void ApplyDelta(Stream& in, bool present, bool apply, std::int32_t& x) {
   const std::uint32_t d = in.At(0);
   const auto n = static_cast<std::int32_t>(in.At(1));
   const auto byte = static_cast<std::int32_t>(in.At(1) << 4 | in.At(2));
@@ -154,12 +157,15 @@ inline void ApplyDelta(Stream& in, bool on, std::int32_t& x) {
   r = d == 12 ? x - n - 6 : r;
   r = d == 13 ? x + (byte >= 128 ? byte - 256 : byte) : r;
   r = d == 14 ? word : r;
-  x = on ? r : x;
-  in.Skip(on ? in.CodeLength() : 0);
+  x = apply ? r & 0xFFFF : x;
+  in.Skip(present ? in.CodeLength() : 0);
 }
 
 // One sample of record types 2 and 3; returns its duration in base intervals.
-inline std::uint32_t DecodeMaskSample(Stream& in, bool has_exp, Words& w, DeviceHeader& header) {
+// Record type 2 has no channel 3: a delta for it (a damaged block) is read so
+// that the stream stays in step, but the word keeps no value.
+inline std::uint32_t DecodeMaskSample(Stream& in, bool has_exp, bool has_ch3, Words& w,
+                                      DeviceHeader& header) {
   const std::uint32_t c = in.At(0);
   const std::uint32_t n = in.At(1);
   const bool mask = c >= 8;
@@ -173,16 +179,9 @@ inline std::uint32_t DecodeMaskSample(Stream& in, bool has_exp, Words& w, Device
     in.Skip(1);
     ReadSetPoint(in, has_exp, w, header);
   }
-  ApplyDelta(in, on1, w.ch1);
-  // Channels 1 and 4 only ever hold reduced words, so reducing them again
-  // when channel 1 carried no delta changes nothing; doing it always saves a
-  // branch that the random control nibbles would mispredict.
-  w.ch1 %= 65536;
-  w.ch4 %= 65536;
-  ApplyDelta(in, on2, w.ch2);
-  w.ch2 = on2 ? w.ch2 & 0xFFFF : w.ch2;
-  ApplyDelta(in, on3, w.ch3);
-  w.ch3 = on3 ? w.ch3 % 65536 : w.ch3;
+  ApplyDelta(in, on1, on1, w.ch1);
+  ApplyDelta(in, on2, on2, w.ch2);
+  ApplyDelta(in, on3, on3 && has_ch3, w.ch3);
   return units;
 }
 
@@ -257,14 +256,23 @@ void ExtractData(std::string_view block_text, DeviceSeconds t1, DeviceSeconds t2
   ComputeCodeLengths(n, type == 1);
   const bool equidistant = context.Equidistant();
 
-  // A gap before the block: mark it with no-value emissions.
+  // A gap before the block is marked with no-value emissions, like a sample
+  // without values from the running time to the second before the block. Only
+  // the part up to the window end: a damaged block whose start lies years
+  // ahead must not flood the consumer with seconds nobody asked for.
   if (tn > 0 && tn < block_start) {
-    const ChannelWords none;
-    while (tn < block_start) {
-      context.Emit(none, tn, header);
-      ++tn;
-      if (!equidistant && tn < block_start - 1) tn = block_start - 1;
+    const DeviceSeconds last = block_start - 1 < t2 ? block_start - 1 : t2;
+    if (tn <= last) {
+      const ChannelWords none;
+      if (equidistant) {
+        for (DeviceSeconds t = tn; t <= last; ++t)
+          context.Emit(none, t, header);
+      } else {
+        context.Emit(none, tn, header);
+        if (last > tn) context.Emit(none, last, header);
+      }
     }
+    tn = block_start;
   }
 
   // Initial values; channels the record type lacks stay without value.
@@ -298,7 +306,7 @@ void ExtractData(std::string_view block_text, DeviceSeconds t1, DeviceSeconds t2
   }
   while (in.pos() < stream_end) {
     const std::uint32_t units = type == 1 ? DecodeType1Sample(in, has_exp, w, header)
-                                          : DecodeMaskSample(in, has_exp, w, header);
+                                          : DecodeMaskSample(in, has_exp, type == 3, w, header);
     if (in.pos() > n.first_bad) {
       // The sample ran into a bad character or past the end. What was decoded
       // up to there stays accounted for, so that the next block does not mark
