@@ -13,6 +13,7 @@
 #include <array>
 #include <cstdint>
 #include <limits>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -174,17 +175,33 @@ class ChartPointCollector final : public recorder::DecodeContext {
     DeviceSeconds first_t = 0, last_t = 0;
   };
 
+  void ProcessPending();
   void TrackTap(int tap, DeviceSeconds t);
   void TrackSetPoint(const recorder::ChannelWords& words, const recorder::DeviceHeader& header,
                      DeviceSeconds t);
   void AddSetPointStep(const SetPointStep& step);
-  void Accumulate(const float* values, DeviceSeconds t);
+  bool InBucket(DeviceSeconds t) const {
+    return t >= bucket_start_ && t < bucket_start_ + compression_s_;
+  }
+  void OpenBucket(DeviceSeconds t);
+  // Adds the pending emissions [from, to), all in the open bucket.
+  void Accumulate(std::size_t from, std::size_t to);
   void CloseBucket();
   // Appends one point per curve to the buffer (x[c], y[c] for curve c).
   void Put(const DeviceSeconds* x, const float* y);
   void FlushBuffer();
 
   ChartData& out_;
+  // The header the pending run's values are computed with: the file's
+  // header with the block factors in force when the run began.
+  recorder::DeviceHeader factors_;
+
+  // Emissions whose values are not computed yet.
+  static constexpr std::size_t kRun = 256;
+  std::array<recorder::ChannelWords, kRun> pending_words_;
+  std::array<DeviceSeconds, kRun> pending_t_;
+  std::array<std::array<double, kRun>, 4> pending_values_;
+  std::size_t pending_ = 0;
   std::array<int, 4> slots_{};  // enabled slots, 1..4, in order
   int curves_ = 0;
   bool regulator_ = false;
