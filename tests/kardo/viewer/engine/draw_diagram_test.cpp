@@ -65,6 +65,11 @@ TEST(DrawDiagram, GapsBreakTheCurvesAndEmptyWindowsSayNoData) {
   EXPECT_EQ(after.data.PointCount(), 0);
   request.start = s - 7200;  // before the first
   EXPECT_TRUE(DrawDiagram(request).no_data);
+  request.start = 0;  // from the device epoch on: still the file's data
+  request.hours = 40 * 8766;
+  const ChartResult all = DrawDiagram(request);
+  EXPECT_EQ(all.t1, 1);
+  EXPECT_EQ(all.data.samples, 8);
 }
 
 TEST(DrawDiagram, MissingFileNamesIt) {
