@@ -1,6 +1,7 @@
 #include "recorder/decode.h"
 
 #include <array>
+#include <cstring>
 #include <string>
 
 #include "recorder/curve_value.h"
@@ -32,17 +33,25 @@ struct Nibbles {
 
 void ToNibbles(std::string_view text, Nibbles& n) {
   const std::size_t size = text.size() < kBlockHexDigits ? text.size() : kBlockHexDigits;
+  // Copied first into a local array of fixed size: with a known trip count
+  // and no possible aliasing between source and target the conversion loop
+  // vectorises at the usual optimisation level too.
+  alignas(16) std::array<std::uint8_t, kBlockHexDigits> raw{};
+  if (size > 0) std::memcpy(raw.data(), text.data(), size);
   unsigned bad = 0;
-  for (std::size_t i = 0; i < size; ++i) {
-    const auto c = static_cast<std::uint8_t>(text[i]);
+  for (std::size_t i = 0; i < kBlockHexDigits; ++i) {
+    const std::uint8_t c = raw[i];
     const auto digit = static_cast<std::uint8_t>(c - '0');
     const auto letter = static_cast<std::uint8_t>((c | 0x20) - 'a');
     bad |= static_cast<unsigned>(digit >= 10) & static_cast<unsigned>(letter >= 6);
     // '0'-'9' give 0-9, 'A'-'F' and 'a'-'f' give 10-15; anything else some
-    // value below 16 that first_bad keeps from being used.
+    // value below 16 that first_bad keeps from being used. The zeros past
+    // the end of a short text count as bad, and first_bad is `size` anyway.
     n.v[i] = static_cast<std::uint8_t>(((c & 0xF) + 9 * (c >> 6)) & 0xF);
   }
-  for (std::size_t i = size; i < n.v.size(); ++i)
+  for (std::size_t i = kBlockHexDigits; i < n.v.size(); ++i)
+    n.v[i] = 0;
+  for (std::size_t i = size; i < kBlockHexDigits; ++i)
     n.v[i] = 0;
   n.first_bad = size;
   n.bad_char = 0;
@@ -146,9 +155,9 @@ inline std::uint32_t Type1Sample(Stream& in, bool has_exp, ChannelWords& w,
 // register.
 inline void Delta(Stream& in, bool present, bool apply, std::int32_t& x) {
   const std::uint32_t d = in.At(0);
-  const auto n = static_cast<std::int32_t>(in.At(1));
-  const auto byte = static_cast<std::int32_t>(in.At(1) << 4 | in.At(2));
   const auto word = static_cast<std::int32_t>(in.WordAt(1));
+  const std::int32_t n = word >> 12;
+  const std::int32_t byte = word >> 8;
   std::int32_t r = x + kDelta[d];
   r = d == 11 ? x + n + 6 : r;
   r = d == 12 ? x - n - 6 : r;
@@ -384,7 +393,9 @@ std::optional<DeviceSeconds> BlockStartTime(std::string_view block_text) {
 
 void ExtractData(std::string_view block_text, DeviceSeconds t1, DeviceSeconds t2, DeviceSeconds& tn,
                  DecodeContext& context, DeviceHeader& header, MessageThrottle* messages) {
-  DecodedBlock block;
+  // One per thread: the block's sample arrays are too large to set up for
+  // every call.
+  thread_local DecodedBlock block;
   block.Decode(block_text, header.kind);
   block.Emit(t1, t2, tn, context, header, messages);
 }
