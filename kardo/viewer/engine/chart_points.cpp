@@ -1,5 +1,7 @@
 #include "kardo/viewer/engine/chart_points.h"
 
+#include <bit>
+
 #include "recorder/curve_value.h"
 
 namespace kardo::viewer::engine {
@@ -41,9 +43,10 @@ int TapOf(std::int32_t ch1, double voltage_scale) {
   return tap == kNoValueD ? kNoValue : static_cast<int>(tap);
 }
 
-// Compared element by element: std::array's operator== calls memcmp.
+// The four exponents compared as one 64-bit word: std::array's operator==
+// calls memcmp, and this runs for every emitted second.
 bool SameExponents(const std::array<std::int16_t, 4>& a, const std::array<std::int16_t, 4>& b) {
-  return a[0] == b[0] && a[1] == b[1] && a[2] == b[2] && a[3] == b[3];
+  return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
 }
 
 DeviceSeconds FloorDiv(DeviceSeconds a, DeviceSeconds b) {
