@@ -1,6 +1,7 @@
 #include "kardo/viewer/engine/chart_points.h"
 
 #include <bit>
+#include <span>
 
 #include "recorder/curve_value.h"
 

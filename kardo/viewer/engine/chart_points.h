@@ -13,7 +13,6 @@
 #include <array>
 #include <cstdint>
 #include <limits>
-#include <span>
 #include <string>
 #include <vector>
 
@@ -135,11 +134,11 @@ int ChooseBucketMode(double hours, bool compress, std::int16_t kind);
 // handed on as one block.
 inline constexpr int kPointBufferValues = 20001;
 
-// The chart consumer of decoding (AddChartPoint, Mode 0). Computes the values
-// of the enabled curve slots for every emitted second, tracks tap and
-// set-point changes (regulator family), reduces buckets when compressing, and
-// collects the points in an interleaved buffer of kPointBufferValues values
-// that is appended to the curves block by block.
+// The chart consumer of decoding (AddChartPoint, Mode 0). Tracks tap and
+// set-point changes (regulator family) as the seconds come, computes the
+// values of the enabled curve slots a run of seconds at a time, reduces
+// buckets when compressing, and collects the points in an interleaved buffer
+// of kPointBufferValues values that is appended to the curves block by block.
 //
 // Buckets are aligned to multiples of `compression_s` since 1990-01-01, so
 // that 900 s buckets start at :00, :15, :30 and :45 whatever the window start.
