@@ -47,10 +47,11 @@ struct ServerOptions {
   std::uint64_t seed = 1;  // for random faults
 };
 
-// Fills `options` from the command line (without the program name). Empty,
-// or what is wrong.
-std::string ParseCommandLine(const QStringList& args, ServerOptions& options);
-extern const char* const kUsage;
+// Reads the program's options (without the program name). "" when they are
+// usable, otherwise what is wrong; `help` tells whether --help or -h was given.
+std::string ParseCommandLine(const QStringList& args, ServerOptions& options, bool* help = nullptr);
+// The usage text --help prints.
+std::string Usage();
 
 class SerialLine;
 
