@@ -2,7 +2,7 @@
 // The device simulator on the network and on serial lines: one TCP listener
 // on the loopback address and, on request, a serial line (a pty of its own,
 // or an existing tty such as one end of a socat pair), optionally behind a
-// Hayes modem. Every request and reply travels in one frame of the link
+// AT-command modem. Every request and reply travels in one frame of the link
 // framing; the bus of simulated devices answers.
 //
 // Control commands travel in frames too and begin with "@sim ":
