@@ -1,8 +1,8 @@
 #pragma once
 // The device simulator on the network and on serial lines: one TCP listener
 // on the loopback address and, on request, a serial line (a pty of its own,
-// or an existing tty such as one end of a socat pair), optionally behind a
-// AT-command modem. Every request and reply travels in one frame of the link
+// or an existing tty such as one end of a socat pair), optionally behind
+// an AT-command modem. Every request and reply travels in one frame of the link
 // framing; the bus of simulated devices answers.
 //
 // Control commands travel in frames too and begin with "@sim ":
