@@ -14,10 +14,9 @@ constexpr std::int32_t kSignOnly = 0x8000;
 constexpr double kScale[16] = {0,    0,    0, 0,   1e-6, 1e-5, 1e-4, 1e-3,
                                1e-2, 1e-1, 1, 1e1, 1e2,  1e3,  1e4,  1e5};
 
-// The low 16 bits as a signed number. Words of record type 1 are not reduced
-// while decoding and may stray outside 0..65535.
+// A channel word (0..65535) read as a signed 16-bit number.
 inline std::int32_t S16(std::int32_t w) {
-  return static_cast<std::int16_t>(w & 0xFFFF);
+  return w >= 0x8000 ? w - 0x10000 : w;
 }
 
 double TransformerFactor(std::int16_t code, bool second, const DeviceHeader& h) {
@@ -77,7 +76,7 @@ double VoltageValue(std::int32_t w, double f) {
 double CurrentValue(std::int32_t w, double f) {
   if (f != 0) return S16(w) * f;
   if (w == kSignOnly) return 0;
-  return (w & 0xFFFF) / 1000.0;
+  return w / 1000.0;
 }
 
 double PhaseValue(std::int32_t w, double f) {
@@ -88,13 +87,13 @@ double PhaseValue(std::int32_t w, double f) {
 
 double TapPosition(std::int32_t w) {
   if (w == kAllOnes || w == kNoValue) return kNoValueD;
-  const std::int32_t t = (w & 0xFFFF) / 1024;
+  const std::int32_t t = w / 1024;
   return (t & 32) ? t - 64 : t;
 }
 
 double ToleranceValue(std::int32_t w) {
   if (w == kAllOnes) return 0;
-  return ((w & 0xFFFF) / 1024) / 10.0;
+  return (w / 1024) / 10.0;
 }
 
 double RawAnalogValue(std::int32_t w) {
@@ -103,15 +102,19 @@ double RawAnalogValue(std::int32_t w) {
 
 double CurveValue(int slot, const ChannelWords& w, const DeviceHeader& h) {
   if (slot < 1 || slot > 4 || w.ch1 == kNoValue) return kNoValueD;
-  const double u = VoltageValue(w.ch1, h.scale_factor[0]);
+  // Each quantity decodes only the words it needs: this runs for every
+  // emitted second of every curve.
   const bool has_current = w.ch2 != kNoValue;
-  const double i = has_current ? CurrentValue(w.ch2, h.scale_factor[1]) : 0;
-  const double phi = w.ch3 != kNoValue ? PhaseValue(w.ch3, h.scale_factor[2]) * h.channel_kn[2] : 0;
+  const auto u = [&] { return VoltageValue(w.ch1, h.scale_factor[0]); };
+  const auto i = [&] { return CurrentValue(w.ch2, h.scale_factor[1]); };
+  const auto phi = [&] {
+    return w.ch3 != kNoValue ? PhaseValue(w.ch3, h.scale_factor[2]) * h.channel_kn[2] : 0;
+  };
   switch (h.slot_quantity[static_cast<std::size_t>(slot - 1)]) {
     case 0:
-      return u * h.channel_kn[0];
+      return u() * h.channel_kn[0];
     case 1:
-      return has_current ? i * h.channel_kn[1] : kNoValueD;
+      return has_current ? i() * h.channel_kn[1] : kNoValueD;
     case 2:
       if (!has_current || w.ch3 == kNoValue) return kNoValueD;
       return PhaseValue(w.ch3, h.scale_factor[2]) * h.channel_kn[2];
@@ -122,13 +125,13 @@ double CurveValue(int slot, const ChannelWords& w, const DeviceHeader& h) {
       if (w.ch1 == kAllOnes) return kNoValueD;
       return h.scale_factor[0] == 0 ? TapPosition(w.ch1) : 0;
     case 5:
-      return has_current ? u * i * (h.apply_factors ? h.knp1 : 1) : kNoValueD;
+      return has_current ? u() * i() * (h.apply_factors ? h.knp1 : 1) : kNoValueD;
     case 6:
-      return has_current ? u * i * std::cos(phi * kPi / 180) * h.power_kn : kNoValueD;
+      return has_current ? u() * i() * std::cos(phi() * kPi / 180) * h.power_kn : kNoValueD;
     case 7:
-      return has_current ? u * i * std::sin(-phi * kPi / 180) * h.power_kn : kNoValueD;
+      return has_current ? u() * i() * std::sin(-phi() * kPi / 180) * h.power_kn : kNoValueD;
     case 8:
-      return has_current ? std::cos(phi * kPi / 180) : kNoValueD;
+      return has_current ? std::cos(phi() * kPi / 180) : kNoValueD;
     default:
       return kNoValueD;
   }
