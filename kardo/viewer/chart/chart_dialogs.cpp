@@ -245,11 +245,11 @@ CustomizeDialog::CustomizeDialog(const Appearance& appearance, bool english, QWi
   layout->addWidget(buttons);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
   connect(buttons, &QDialogButtonBox::accepted, this, [this] {
-    emit Applied(appearance_);
+    Q_EMIT Applied(appearance_);
     accept();
   });
   connect(apply, &QPushButton::clicked, this, [this, apply] {
-    emit Applied(appearance_);
+    Q_EMIT Applied(appearance_);
     apply->setEnabled(false);
   });
 }

@@ -22,7 +22,7 @@ class CustomizeDialog : public QDialog {
   // The appearance as the controls show it.
   const Appearance& appearance() const { return appearance_; }
 
- signals:
+ Q_SIGNALS:
   // OK or Apply with the controls' appearance.
   void Applied(const Appearance& appearance);
 

@@ -149,6 +149,7 @@ struct ChartWidget::Impl {
   std::array<AxisScale, kSubsetCount> scales{};
   std::vector<VerticalLine> vertical;
   std::vector<HorizontalLine> horizontal;
+  std::vector<ReferenceLine> reference;
   Appearance appearance;
   QString date_format = u"dd.MM.yy"_s;
   QString message;
@@ -257,11 +258,19 @@ struct ChartWidget::Impl {
     const SubsetData& d = data[static_cast<std::size_t>(i)];
     if (d.graph) range = d.graph->valueRange(found);
     if (d.curve) range = d.curve->valueRange(found);
-    for (const HorizontalLine& line : horizontal) {
-      if (line.axis != i) continue;
-      if (!found) range = QCPRange(line.y, line.y);
-      range.expand(line.y);
+    const auto include = [&](double y) {
+      if (y == kNoValue || !std::isfinite(y)) return;
+      if (!found) range = QCPRange(y, y);
+      range.expand(y);
       found = true;
+    };
+    for (const HorizontalLine& line : horizontal) {
+      if (line.axis == i) include(line.y);
+    }
+    for (const ReferenceLine& line : reference) {
+      if (line.axis != i) continue;
+      for (const double y : line.y)
+        include(y);
     }
     if (!found) range = QCPRange(0, 1);
     if (range.size() <= 0) range = QCPRange(range.lower - 1, range.upper + 1);
@@ -324,6 +333,42 @@ struct ChartWidget::Impl {
     auto* element = new QCPTextElement(plot, text, font);
     element->setTextColor(appearance.text_color);
     return element;
+  }
+
+  void AddReferenceLines(int i, QCPAxisRect* rect, QCPAxis* axis) {
+    for (const ReferenceLine& line : reference) {
+      if (line.axis != i || line.x.empty()) continue;
+      const QColor color = AnnoColor(line.color_index);
+      auto* graph = new QCPGraph(rect->axis(QCPAxis::atBottom), axis);
+      QVector<QCPGraphData> points;
+      const std::size_t n = std::min(line.x.size(), line.y.size());
+      for (std::size_t k = 0; k < n; ++k)
+        points.append(QCPGraphData(ToKey(line.x[k]), ToValue(line.y[k])));
+      graph->data()->set(points, false);
+      graph->setLineStyle(QCPGraph::lsStepLeft);
+      QPen pen(color);
+      pen.setStyle(Qt::DashLine);
+      graph->setPen(pen);
+      graph->removeFromLegend();
+      if (line.text.isEmpty() || n == 0) continue;
+      auto* text = new QCPItemText(plot);
+      text->setClipAxisRect(rect);
+      text->position->setAxes(rect->axis(QCPAxis::atBottom), axis);
+      text->position->setAxisRect(rect);
+      text->position->setTypeX(QCPItemPosition::ptAxisRectRatio);
+      text->position->setTypeY(QCPItemPosition::ptPlotCoords);
+      text->position->setCoords(
+          1, ToValue(line.y[n - 1] == kNoValue && n > 1 ? line.y[n - 2] : line.y[n - 1]));
+      text->setPositionAlignment(Qt::AlignBottom | Qt::AlignRight);
+      text->setText(line.text);
+      text->setFont(FontOf(appearance.label, BasePointSize() - 0.5));
+      text->setColor(color);
+    }
+  }
+
+  QColor AnnoColor(int index) const {
+    return appearance
+        .anno_colors[static_cast<std::size_t>(std::clamp(index, 0, kAnnoColorCount - 1))];
   }
 
   void Rebuild();
@@ -426,6 +471,7 @@ void ChartWidget::Impl::Rebuild() {
     y_rects[static_cast<std::size_t>(i)] = rect;
     if (appearance.data_shadows) AddPlottable(i, rect->axis(QCPAxis::atBottom), axis, true);
     AddPlottable(i, rect->axis(QCPAxis::atBottom), axis, false);
+    AddReferenceLines(i, rect, axis);
     ApplyYScale(i);
   }
 
@@ -488,8 +534,7 @@ void ChartWidget::Impl::AddLegend(QCPLayoutGrid* layout_grid, int first_band_row
 void ChartWidget::Impl::AddAnnotations() {
   const QFont font = FontOf(appearance.label, BasePointSize() - 0.5);
   for (const VerticalLine& line : vertical) {
-    const QColor color = appearance.anno_colors[static_cast<std::size_t>(
-        std::clamp(line.color_index, 0, kAnnoColorCount - 1))];
+    const QColor color = AnnoColor(line.color_index);
     QPen pen(color);
     if (line.dashed) pen.setStyle(Qt::DashLine);
     for (QCPAxisRect* rect : rects) {
@@ -518,7 +563,7 @@ void ChartWidget::Impl::AddAnnotations() {
       text->setPadding(QMargins(2, 1, 2, 1));
       text->setText(line.text);
       text->setFont(font);
-      text->setColor(color);
+      text->setColor(AnnoColor(line.text_color_index));
     }
   }
   for (const HorizontalLine& line : horizontal) {
@@ -526,8 +571,7 @@ void ChartWidget::Impl::AddAnnotations() {
     QCPAxis* axis = y_axes[static_cast<std::size_t>(line.axis)];
     QCPAxisRect* rect = y_rects[static_cast<std::size_t>(line.axis)];
     if (!axis) continue;
-    const QColor color = appearance.anno_colors[static_cast<std::size_t>(
-        std::clamp(line.color_index, 0, kAnnoColorCount - 1))];
+    const QColor color = AnnoColor(line.color_index);
     auto* item = new QCPItemStraightLine(plot);
     item->setClipAxisRect(rect);
     for (QCPItemPosition* p : {item->point1, item->point2}) {
@@ -583,7 +627,7 @@ ChartWidget::ChartWidget(QWidget* parent) : QWidget(parent), d_(std::make_unique
   plot->setPlottingHint(QCP::phCacheLabels, true);
   plot->installEventFilter(this);
   connect(plot, &QWidget::customContextMenuRequested, this,
-          [this](const QPoint& pos) { emit ContextMenuRequested(d_->plot->mapToGlobal(pos)); });
+          [this](const QPoint& pos) { Q_EMIT ContextMenuRequested(d_->plot->mapToGlobal(pos)); });
   connect(plot, &QCustomPlot::mousePress, this, [this](QMouseEvent* event) {
     d_->pressed = event->button() == Qt::LeftButton;
     d_->press_position = event->pos();
@@ -595,7 +639,7 @@ ChartWidget::ChartWidget(QWidget* parent) : QWidget(parent), d_(std::make_unique
     if (const auto x = XAt(event->position().x())) {
       for (QCPAxisRect* rect : d_->rects) {
         if (rect->rect().contains(event->pos())) {
-          emit Clicked(*x, event->position());
+          Q_EMIT Clicked(*x, event->position());
           break;
         }
       }
@@ -603,14 +647,14 @@ ChartWidget::ChartWidget(QWidget* parent) : QWidget(parent), d_(std::make_unique
   });
   connect(plot, &QCustomPlot::mouseMove, this, [this](QMouseEvent* event) {
     if (const auto x = XAt(event->position().x())) {
-      emit MouseMoved(*x, event->buttons(), event->modifiers());
+      Q_EMIT MouseMoved(*x, event->buttons(), event->modifiers());
     }
   });
   connect(plot, &QCustomPlot::axisClick, this,
           [this](QCPAxis* axis, QCPAxis::SelectablePart part, QMouseEvent*) {
             if (part != QCPAxis::spAxisLabel && part != QCPAxis::spTickLabels) return;
             for (int i = 0; i < kSubsetCount; ++i) {
-              if (d_->y_axes[static_cast<std::size_t>(i)] == axis) emit YAxisLabelClicked(i);
+              if (d_->y_axes[static_cast<std::size_t>(i)] == axis) Q_EMIT YAxisLabelClicked(i);
             }
           });
   connect(plot->selectionRect(), &QCPSelectionRect::accepted, this,
@@ -636,7 +680,7 @@ ChartWidget::ChartWidget(QWidget* parent) : QWidget(parent), d_(std::make_unique
             d_->zoomed = true;
             x->setRange(std::min(x1, x2), std::max(x1, x2));
             d_->plot->replot(QCustomPlot::rpQueuedReplot);
-            emit ZoomFinished(ToDate(std::min(x1, x2)), ToDate(std::max(x1, x2)), y1, y2, box);
+            Q_EMIT ZoomFinished(ToDate(std::min(x1, x2)), ToDate(std::max(x1, x2)), y1, y2, box);
           });
   d_->Rebuild();
 }
@@ -646,7 +690,7 @@ ChartWidget::~ChartWidget() = default;
 bool ChartWidget::eventFilter(QObject* watched, QEvent* event) {
   if (watched == d_->plot && event->type() == QEvent::KeyPress) {
     const auto* key = static_cast<QKeyEvent*>(event);
-    emit KeyPressed(key->key(), key->modifiers());
+    Q_EMIT KeyPressed(key->key(), key->modifiers());
   }
   return QWidget::eventFilter(watched, event);
 }
@@ -657,6 +701,7 @@ void ChartWidget::Reset(const Titles& titles) {
   d_->data.clear();
   d_->vertical.clear();
   d_->horizontal.clear();
+  d_->reference.clear();
   d_->message.clear();
   d_->zoomed = false;
   d_->Rebuild();
@@ -737,6 +782,11 @@ void ChartWidget::SetHorizontalLines(std::vector<HorizontalLine> lines) {
   d_->Rebuild();
 }
 
+void ChartWidget::SetReferenceLines(std::vector<ReferenceLine> lines) {
+  d_->reference = std::move(lines);
+  d_->Rebuild();
+}
+
 const std::vector<VerticalLine>& ChartWidget::vertical_lines() const {
   return d_->vertical;
 }
@@ -795,7 +845,7 @@ void ChartWidget::UndoZoom() {
   for (int i = 0; i < kSubsetCount; ++i)
     d_->ApplyYScale(i);
   d_->plot->replot(QCustomPlot::rpQueuedReplot);
-  emit ZoomUndone();
+  Q_EMIT ZoomUndone();
 }
 
 bool ChartWidget::zoomed() const {
@@ -894,7 +944,7 @@ void ChartWidget::ShowCustomizeDialog(bool english) {
   CustomizeDialog dialog(d_->appearance, english, this);
   connect(&dialog, &CustomizeDialog::Applied, this, [this](const Appearance& a) {
     SetAppearance(a);
-    emit AppearanceChanged();
+    Q_EMIT AppearanceChanged();
   });
   dialog.exec();
 }

@@ -51,12 +51,23 @@ struct VerticalLine {
   double x = 0;
   QString text;  // shown at the top of the line
   int color_index = 4;
+  int text_color_index = 4;
   bool dashed = false;
 };
 struct HorizontalLine {
   int axis = 0;  // the subset whose axis carries the line
   double y = 0;
   QString text;
+  int color_index = 0;
+};
+
+// A stepped line on the axis of a subset: the set point and the limits of
+// its tolerance band, which may change inside the window.
+struct ReferenceLine {
+  int axis = 0;
+  std::vector<double> x;
+  std::vector<double> y;  // kNoValue breaks the line
+  QString text;           // at the line's right end
   int color_index = 0;
 };
 
@@ -93,6 +104,7 @@ class ChartWidget : public QWidget {
   AxisScale axis_scale(int subset) const;
   void SetVerticalLines(std::vector<VerticalLine> lines);
   void SetHorizontalLines(std::vector<HorizontalLine> lines);
+  void SetReferenceLines(std::vector<ReferenceLine> lines);
   const std::vector<VerticalLine>& vertical_lines() const;
   // Date format of the time axis (Qt letters, e.g. "dd.MM.yy").
   void SetDateFormat(const QString& format);
@@ -130,7 +142,7 @@ class ChartWidget : public QWidget {
   // Redraws now; otherwise redraws are queued and merged.
   void ReplotNow();
 
- signals:
+ Q_SIGNALS:
   // A click (press and release at one place) inside the plotting area.
   void Clicked(double x_date, QPointF position);
   void MouseMoved(double x_date, Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers);
