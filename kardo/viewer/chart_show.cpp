@@ -26,6 +26,8 @@ chart::Titles TitlesFor(const engine::ChartResult& result, const std::string& fi
 void ShowChartResult(const engine::ChartResult& result, const chart::Titles& titles,
                      const std::array<bool, 4>& checked, bool english, chart::ChartWidget& chart) {
   chart.Reset(titles);
+  chart.SetTimeRange(recorder::DateValueFromSeconds(result.t1),
+                     recorder::DateValueFromSeconds(result.t2 + 1));
   const engine::ChartData& data = result.data;
   std::vector<chart::Subset> subsets;
   subsets.reserve(data.curves.size());

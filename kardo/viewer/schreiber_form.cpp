@@ -21,6 +21,7 @@
 #include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <utility>
 
 #include "commlink/widgets/connection_dialog_widgets.h"
 #include "foundation/collector_channel.h"
@@ -646,7 +647,10 @@ void SchreiberForm::FormLoad() {
   }
   loaded_ = true;
   RefreshDone();
-  if (!current_file_.isEmpty()) DrawDiagram();
+  if (!current_file_.isEmpty()) {
+    opened_ = true;
+    DrawDiagram();
+  }
 }
 
 // ---------------------------------------------------------------- drawing
@@ -713,6 +717,13 @@ void SchreiberForm::OnDrawFinished(quint64, std::shared_ptr<const engine::ChartR
   }
   last_result_ = result;
   curves_ = result->curves_table;
+  const bool opened = std::exchange(opened_, false);
+  if (opened && result->no_data && !result->cancelled && result->summary.last_time) {
+    // A file opened with a window outside its records shows its newest data
+    // instead of an empty chart.
+    DateTopCmd_Click(1);
+    return;
+  }
   const chart::Titles titles = TitlesFor(*result, current_file_.toLatin1().toStdString(), lookup_);
   ShowChartResult(*result, titles, QuickChecks(), english, *Pesgo1);
   ApplyLayout();
@@ -860,6 +871,7 @@ void SchreiberForm::FillWorkFiles() {
 void SchreiberForm::OpenFile(const QString& file) {
   current_file_ = file;
   SaveLastFiles(file);
+  opened_ = true;
   DrawDiagram();
 }
 

@@ -132,6 +132,8 @@ class SchreiberForm : public QMainWindow {
   int drawings_started_ = 0;
   bool shift_held_ = false;
   bool follows_end_ = false;
+  // A file was just opened: a window without its data moves to the file's end.
+  bool opened_ = false;
   double interval_hours_ = 3;
   QString command_line_;
 

@@ -155,6 +155,7 @@ struct ChartWidget::Impl {
   QString message;
   ZoomStyle zoom_style = ZoomStyle::kXOnly;
   bool zoomed = false;
+  QCPRange time_range{0, 0};
   QPoint press_position;
   bool pressed = false;
 
@@ -183,6 +184,7 @@ struct ChartWidget::Impl {
   }
 
   QCPRange FullXRange() const {
+    if (time_range.size() > 0) return time_range;
     bool have = false;
     QCPRange range;
     for (std::size_t i = 0; i < data.size(); ++i) {
@@ -490,8 +492,12 @@ void ChartWidget::Impl::Rebuild() {
     }
   }
   AddLegend(layout_grid, first_band_row, row);
+  // The bands share the height; titles, legend and footer take what they need.
   for (int r = 0; r < layout_grid->rowCount(); ++r) {
-    const bool band = r >= first_band_row && r < first_band_row + band_count;
+    bool band = false;
+    for (int c = 0; c < layout_grid->columnCount(); ++c) {
+      band = band || qobject_cast<QCPAxisRect*>(layout_grid->element(r, c)) != nullptr;
+    }
     layout_grid->setRowStretchFactor(r, band ? 1 : 0.001);
   }
   const QCPRange x_range = old_x.size() > 0 && zoomed ? old_x : FullXRange();
@@ -703,6 +709,7 @@ void ChartWidget::Reset(const Titles& titles) {
   d_->horizontal.clear();
   d_->reference.clear();
   d_->message.clear();
+  d_->time_range = QCPRange(0, 0);
   d_->zoomed = false;
   d_->Rebuild();
 }
@@ -789,6 +796,12 @@ void ChartWidget::SetReferenceLines(std::vector<ReferenceLine> lines) {
 
 const std::vector<VerticalLine>& ChartWidget::vertical_lines() const {
   return d_->vertical;
+}
+
+void ChartWidget::SetTimeRange(double from, double to) {
+  d_->time_range = to > from ? QCPRange(ToKey(from), ToKey(to)) : QCPRange(0, 0);
+  if (!d_->zoomed) d_->SyncX(d_->FullXRange());
+  d_->plot->replot(QCustomPlot::rpQueuedReplot);
 }
 
 void ChartWidget::SetDateFormat(const QString& format) {

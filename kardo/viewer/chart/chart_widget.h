@@ -106,6 +106,9 @@ class ChartWidget : public QWidget {
   void SetHorizontalLines(std::vector<HorizontalLine> lines);
   void SetReferenceLines(std::vector<ReferenceLine> lines);
   const std::vector<VerticalLine>& vertical_lines() const;
+  // The time range the chart shows when not zoomed; without one (or after
+  // Reset) the range of the data.
+  void SetTimeRange(double from, double to);
   // Date format of the time axis (Qt letters, e.g. "dd.MM.yy").
   void SetDateFormat(const QString& format);
   // A message over the empty plotting area ("" removes it).
