@@ -72,10 +72,10 @@ constexpr int kCollectorStartRetryMs = 250;
 }  // namespace
 
 SchreiberForm::SchreiberForm(foundation::AppSettings& settings, const QString& command_line,
-                             QWidget* parent)
-    : QMainWindow(parent), settings_(settings), host_(this), command_line_(command_line) {
+                             foundation::UiHost* host, QWidget* parent)
+    : QMainWindow(parent), settings_(settings), widget_host_(this), command_line_(command_line) {
   setObjectName(u"SchreiberForm"_s);
-  settings_.set_host(&host_);
+  settings_.set_host(host ? host : &widget_host_);
   BuildControls();
   BuildMenus();
   BuildStatusBar();
@@ -350,7 +350,7 @@ void SchreiberForm::BuildMenus() {
        if (QFileInfo::exists(current_file_)) {
          settings_.OpenInEditor(current_file_);
        } else {
-         host_.Beep();
+         host().Beep();
        }
      });
   bearbeiten->addSeparator();
@@ -419,7 +419,7 @@ void SchreiberForm::BuildMenus() {
   });
   const auto undo_zoom = [this] {
     if (!Pesgo1->zoomed()) {
-      host_.Beep();
+      host().Beep();
     } else {
       Pesgo1->UndoZoom();
     }
@@ -493,7 +493,7 @@ void SchreiberForm::BuildMenus() {
        if (settings_.PrepareLookUpFile()) {
          settings_.OpenInEditor(settings_.LookUpFilePath());
        } else {
-         host_.Beep();
+         host().Beep();
        }
      });
   QMenu* pfade = menu(extras, nullptr, "M_Extras_Pfade", "Pfad-Einstellungen", "Path Settings");
@@ -615,7 +615,7 @@ void SchreiberForm::ToolTipFill() {
 
 void SchreiberForm::FormLoad() {
   settings_.InitSettings([this](const QString& text, const QString& title) {
-    host_.ShowMessage(text, title, foundation::Buttons::kOk, foundation::Icon::kExclamation);
+    host().ShowMessage(text, title, foundation::Buttons::kOk, foundation::Icon::kExclamation);
   });
   AdaptEnglish();
   ToolTipFill();
@@ -711,7 +711,7 @@ void SchreiberForm::OnDrawFinished(quint64, std::shared_ptr<const engine::ChartR
   const bool english = settings_.language_english();
   if (!result->error.empty()) {
     ShowStatus(settings_.Text(foundation::text::kReady));
-    host_.ShowMessage(Latin1(result->error), settings_.Text(foundation::text::kError),
+    host().ShowMessage(Latin1(result->error), settings_.Text(foundation::text::kError),
                       foundation::Buttons::kOk, foundation::Icon::kExclamation);
     return;
   }
@@ -732,13 +732,13 @@ void SchreiberForm::OnDrawFinished(quint64, std::shared_ptr<const engine::ChartR
   ShowStatus(settings_.Text(foundation::text::kReady));
   UpdateCaption();
   for (const engine::DecodeProblem& problem : result->problems) {
-    host_.ShowMessage(Latin1(recorder::MessageText(problem.first.kind, english)) + u"\n\n"_s +
+    host().ShowMessage(Latin1(recorder::MessageText(problem.first.kind, english)) + u"\n\n"_s +
                           QString::fromStdString(problem.first.detail),
                       Latin1(recorder::MessageTitle(problem.first.kind, english)),
                       foundation::Buttons::kOk, foundation::Icon::kExclamation);
   }
   if (result->no_data && !result->cancelled) {
-    host_.ShowMessage(Latin1(engine::NoDataMessage(english)), settings_.program_name(),
+    host().ShowMessage(Latin1(engine::NoDataMessage(english)), settings_.program_name(),
                       foundation::Buttons::kOk, foundation::Icon::kInformation);
   }
 }
@@ -886,7 +886,7 @@ void SchreiberForm::SetStatisticsHandler(std::function<void()> handler) {
 }
 
 void SchreiberForm::NotYetImplemented() {
-  host_.ShowMessage(settings_.Text(foundation::text::kNotImplemented), settings_.program_name(),
+  host().ShowMessage(settings_.Text(foundation::text::kNotImplemented), settings_.program_name(),
                     foundation::Buttons::kOk, foundation::Icon::kInformation);
 }
 
@@ -907,7 +907,7 @@ void SchreiberForm::StartCollector(bool update) {
   // No Collector listens: start the one installed beside this program.
   const QString program = QDir(QCoreApplication::applicationDirPath()).filePath(u"collector"_s);
   if (!QFileInfo(program).isExecutable() || !QProcess::startDetached(program, {})) {
-    host_.ShowMessage(
+    host().ShowMessage(
         QDir::toNativeSeparators(program) + settings_.Text(foundation::text::kDoesNotExist),
         settings_.program_name(), foundation::Buttons::kOk, foundation::Icon::kExclamation);
     return;
@@ -932,7 +932,7 @@ void SchreiberForm::RecallSkin(int slot) {
 
 void SchreiberForm::StoreSkin(int slot) {
   if (!chart::StoreSkin(settings_.store(), slot, Pesgo1->appearance())) {
-    host_.ShowMessage(settings_.Text(foundation::text::kCannotWrite) +
+    host().ShowMessage(settings_.Text(foundation::text::kCannotWrite) +
                           settings_.store().FilePath(QString::fromLatin1(foundation::kAppKardo)),
                       settings_.program_name(), foundation::Buttons::kOk,
                       foundation::Icon::kExclamation);
@@ -971,7 +971,7 @@ void SchreiberForm::SetBackgroundPicture(int item) {
                                                  : "Kardo-BG.bmp";
   const QString path = settings_.app_path() + QString::fromLatin1(picture);
   if (!QFileInfo::exists(path)) {
-    host_.Beep();
+    host().Beep();
     return;
   }
   appearance.desk_bmp_filename = path;
@@ -1022,9 +1022,9 @@ bool SchreiberForm::eventFilter(QObject* watched, QEvent* event) {
       // The language of the next start.
       settings_.LanguageToRegistry(key->key() == Qt::Key_E ? u"eng"_s : u"deu"_s);
       settings_.set_language_english(key->key() == Qt::Key_E);
-      host_.Beep();
+      host().Beep();
       QThread::msleep(500);
-      host_.Beep();
+      host().Beep();
       return true;
     case Qt::Key_Return:
     case Qt::Key_Enter:

@@ -37,8 +37,9 @@ class SchreiberForm : public QMainWindow {
 
  public:
   // `command_line` is the command string (arguments joined by blanks).
+  // Messages and questions go to `host`, or to message boxes without one.
   SchreiberForm(foundation::AppSettings& settings, const QString& command_line,
-                QWidget* parent = nullptr);
+                foundation::UiHost* host = nullptr, QWidget* parent = nullptr);
   ~SchreiberForm() override;
 
   // The menu item or control of the given name (the names of the design:
@@ -114,7 +115,9 @@ class SchreiberForm : public QMainWindow {
   std::array<bool, 4> QuickChecks() const;
 
   foundation::AppSettings& settings_;
-  WidgetHost host_;
+  foundation::UiHost& host() const { return settings_.host(); }
+
+  WidgetHost widget_host_;
   DrawRunner runner_;
   recorder::LookUpFile lookup_;
   recorder::CurveTable curves_;
