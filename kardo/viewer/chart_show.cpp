@@ -1,5 +1,8 @@
 #include "kardo/viewer/chart_show.h"
 
+#include <QApplication>
+#include <memory>
+
 namespace kardo::viewer {
 namespace {
 
@@ -77,6 +80,24 @@ void ShowChartResult(const engine::ChartResult& result, const chart::Titles& tit
     chart.SetVerticalLines(std::move(marks));
   }
   if (result.no_data) chart.SetMessage(Latin1(engine::NoDataMessage(english)));
+}
+
+bool RenderChartFile(const engine::ChartResult& result, const std::string& file, const QString& out,
+                     int width, int height, bool english, QString* error) {
+  std::unique_ptr<QApplication> app;
+  if (!QApplication::instance()) {
+    // The picture needs no screen.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char name[] = "kardo";
+    static char* argv[] = {name, nullptr};
+    app = std::make_unique<QApplication>(argc, argv);
+  }
+  chart::ChartWidget chart;
+  chart.resize(width, height);
+  recorder::LookUpFile no_lookup;  // the default titles
+  ShowChartResult(result, TitlesFor(result, file, no_lookup), {}, english, chart);
+  return chart.SaveTo(out, width, height, error);
 }
 
 void ShowEmptyChart(chart::ChartWidget& chart) {

@@ -26,6 +26,14 @@ chart::Titles TitlesFor(const engine::ChartResult& result, const std::string& fi
 void ShowChartResult(const engine::ChartResult& result, const chart::Titles& titles,
                      const std::array<bool, 4>& checked, bool english, chart::ChartWidget& chart);
 
+// Renders `result` into a picture file (png, jpg, bmp, pdf or svg by the
+// extension) without a display: the chart the window would show for the
+// file `file`, with the default titles and skin. Creates the application
+// object on the offscreen platform when there is none. False with the
+// reason in `error` when the picture cannot be written.
+bool RenderChartFile(const engine::ChartResult& result, const std::string& file, const QString& out,
+                     int width, int height, bool english, QString* error);
+
 // The empty chart shown before a file is drawn (CreateSimpleSGraph).
 void ShowEmptyChart(chart::ChartWidget& chart);
 

@@ -712,7 +712,7 @@ void SchreiberForm::OnDrawFinished(quint64, std::shared_ptr<const engine::ChartR
   if (!result->error.empty()) {
     ShowStatus(settings_.Text(foundation::text::kReady));
     host().ShowMessage(Latin1(result->error), settings_.Text(foundation::text::kError),
-                      foundation::Buttons::kOk, foundation::Icon::kExclamation);
+                       foundation::Buttons::kOk, foundation::Icon::kExclamation);
     return;
   }
   last_result_ = result;
@@ -733,13 +733,13 @@ void SchreiberForm::OnDrawFinished(quint64, std::shared_ptr<const engine::ChartR
   UpdateCaption();
   for (const engine::DecodeProblem& problem : result->problems) {
     host().ShowMessage(Latin1(recorder::MessageText(problem.first.kind, english)) + u"\n\n"_s +
-                          QString::fromStdString(problem.first.detail),
-                      Latin1(recorder::MessageTitle(problem.first.kind, english)),
-                      foundation::Buttons::kOk, foundation::Icon::kExclamation);
+                           QString::fromStdString(problem.first.detail),
+                       Latin1(recorder::MessageTitle(problem.first.kind, english)),
+                       foundation::Buttons::kOk, foundation::Icon::kExclamation);
   }
   if (result->no_data && !result->cancelled) {
     host().ShowMessage(Latin1(engine::NoDataMessage(english)), settings_.program_name(),
-                      foundation::Buttons::kOk, foundation::Icon::kInformation);
+                       foundation::Buttons::kOk, foundation::Icon::kInformation);
   }
 }
 
@@ -887,7 +887,7 @@ void SchreiberForm::SetStatisticsHandler(std::function<void()> handler) {
 
 void SchreiberForm::NotYetImplemented() {
   host().ShowMessage(settings_.Text(foundation::text::kNotImplemented), settings_.program_name(),
-                    foundation::Buttons::kOk, foundation::Icon::kInformation);
+                     foundation::Buttons::kOk, foundation::Icon::kInformation);
 }
 
 void SchreiberForm::ShowAbout() {
@@ -933,9 +933,9 @@ void SchreiberForm::RecallSkin(int slot) {
 void SchreiberForm::StoreSkin(int slot) {
   if (!chart::StoreSkin(settings_.store(), slot, Pesgo1->appearance())) {
     host().ShowMessage(settings_.Text(foundation::text::kCannotWrite) +
-                          settings_.store().FilePath(QString::fromLatin1(foundation::kAppKardo)),
-                      settings_.program_name(), foundation::Buttons::kOk,
-                      foundation::Icon::kExclamation);
+                           settings_.store().FilePath(QString::fromLatin1(foundation::kAppKardo)),
+                       settings_.program_name(), foundation::Buttons::kOk,
+                       foundation::Icon::kExclamation);
   }
 }
 

@@ -38,7 +38,8 @@ class Window : public ::testing::Test {
           engine::ChartResult result;
           result.t1 = request.start;
           result.t2 = request.start + 3600;
-          while (!released_ && callbacks.progress(0.5)) QThread::msleep(2);
+          while (!released_ && callbacks.progress(0.5))
+            QThread::msleep(2);
           result.cancelled = !released_;
           result.no_data = true;
           return result;
@@ -71,16 +72,22 @@ TEST_F(Window, MenuCaptionsAndShortcutsInBothLanguages) {
       {"M_Datei_Online", "&Online", "Onl&ine", QKeySequence(Qt::CTRL | Qt::Key_F3)},
       {"M_Datei_Statistik", "&Statistik ...", "&Statistics ...", Qt::Key_F6},
       {"M_Datei_Beenden", "&Beenden", "E&xit", Qt::Key_F12},
-      {"M_Bearbeiten_Messungen3", "M&odifizieren der letzten Messung ...",
-       "&Modify Last Reading ...", {}},
+      {"M_Bearbeiten_Messungen3",
+       "M&odifizieren der letzten Messung ...",
+       "&Modify Last Reading ...",
+       {}},
       {"M_Bearbeiten_ChartEigenschaften", "Chart &Setup ...", "Chart &Setup ...",
        QKeySequence(Qt::CTRL | Qt::Key_F11)},
       {"M_Ansicht_Dia3", "Diagramm  U+I + cos(phi)", "Diagram  U+I + cos(phi)", {}},
       {"M_Ansicht_Uebereinander", "Über&einander darstellen", "Tile &Vertically", {}},
-      {"M_Ansicht_Verdichten", "Ver&dichten ab 24h / 14Tagen(NK)",
-       "Co&mpress from 24h / 14days(NK) on", {}},
-      {"M_Ansicht_IntervallStartZeit3", "Har&monisieren von Start+Dauer",
-       "Harmoni&ze Start+Period", {}},
+      {"M_Ansicht_Verdichten",
+       "Ver&dichten ab 24h / 14Tagen(NK)",
+       "Co&mpress from 24h / 14days(NK) on",
+       {}},
+      {"M_Ansicht_IntervallStartZeit3",
+       "Har&monisieren von Start+Dauer",
+       "Harmoni&ze Start+Period",
+       {}},
       {"M_Ansicht_Refresh", "&Refresh", "&Refresh", Qt::Key_F2},
       {"M_Skalierung_U5", "U  &Toleranz Band", "U  &Tolerance band", {}},
       {"M_Extras_SammlerUpdate", "Sammler + &Update starten", "Start Collector + &Update", {}},

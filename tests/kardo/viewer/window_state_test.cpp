@@ -38,7 +38,8 @@ TEST(WorkFiles, NewestFirstWithoutTwinsOrVanishedFiles) {
   }
   // Nothing stored: the first entry is the sample in the program folder.
   EXPECT_EQ(WorkFiles(store, 2, u"/app/"_s)[0], u"/app/Kardo-TestData.kdt"_s);
-  for (int i = 0; i < 6; ++i) SaveLastFiles(store, 2, files[i]);
+  for (int i = 0; i < 6; ++i)
+    SaveLastFiles(store, 2, files[i]);
   QStringList listed = WorkFiles(store, 2, u"/app/"_s);
   EXPECT_EQ(listed, (QStringList{files[5], files[4], files[3], files[2], files[1]}));
   EXPECT_EQ(store.Read(u"Kardo"_s, u"WORKFILES"_s, u"File_2_1"_s), files[5]);
