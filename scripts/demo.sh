@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# The main job: installs what is needed, builds, reads the shipped sample
-# recorder file with the command-line tools, and talks to the device simulator
-# through the communication component.
+# The main job: installs what is needed, builds, opens the shipped sample
+# recorder file in Kardo (or, without a display, renders its chart to a PNG
+# file), reads it with the command-line tools, and talks to the device
+# simulator through the communication component.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -15,6 +16,17 @@ work=$(mktemp -d)
 sim_pid=
 trap '[ -n "$sim_pid" ] && kill $sim_pid 2>/dev/null; rm -rf "$work"' EXIT
 
+# Kardo itself on the sample when there is a display; otherwise the same
+# chart, rendered without one.
+if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+  echo "== kardo $sample"
+  build/demo/kardo/kardo "$PWD/$sample" &
+else
+  png=$PWD/build/demo/Kardo-TestData.png
+  "$cli" chart "$sample" --from "2024-03-04 00:00:00" --hours 72 --png "$png" --width 1400 --height 800
+  echo "== no display: the sample's chart (3 days, compressed) is in $png"
+fi
+echo
 echo "== kardo-cli info $sample"
 "$cli" info "$sample"
 
