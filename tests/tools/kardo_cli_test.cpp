@@ -185,9 +185,18 @@ TEST_F(KardoCli, ChartJsonOfACompressedDay) {
   EXPECT_EQ(empty.exit_code, 0);
   EXPECT_NE(empty.err.find("No recorder data available!"), std::string::npos) << empty.err;
 
-  const CliRun png = Cli("chart '" + file.string() + "' --from 2024-05-01 --hours 3 --png x.png");
-  EXPECT_EQ(png.exit_code, 2);
-  EXPECT_NE(png.err.find("--png is not available in this build"), std::string::npos);
+  // --png renders offscreen through the viewer's chart.
+  const std::filesystem::path picture = file.parent_path() / "chart.png";
+  const CliRun png = Cli("chart '" + file.string() + "' --from 2024-05-01 --hours 3 --png '" +
+                         picture.string() + "' --width 640 --height 400");
+  EXPECT_EQ(png.exit_code, 0) << png.err;
+  std::ifstream png_in(picture, std::ios::binary);
+  char magic[4] = {};
+  png_in.read(magic, 4);
+  EXPECT_EQ(std::string(magic + 1, 3), "PNG");
+  EXPECT_EQ(
+      Cli("chart '" + file.string() + "' --from 2024-05-01 --hours 3 --json - --width 9").exit_code,
+      2);
   EXPECT_EQ(Cli("chart '" + file.string() + "' --from 2024-05-01 --hours 0 --json -").exit_code, 2);
   EXPECT_EQ(Cli("chart '" + file.string() + "' --hours 3 --json -").exit_code, 2);
   EXPECT_EQ(

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "cli_support.h"
+#include "kardo/viewer/chart_show.h"
 #include "kardo/viewer/engine/draw_diagram.h"
 #include "recorder/curve_naming.h"
 #include "recorder/device_time.h"
@@ -34,6 +35,9 @@ namespace kardo_cli {
 namespace {
 
 namespace engine = kardo::viewer::engine;
+
+constexpr int kDefaultPictureWidth = 1200;
+constexpr int kDefaultPictureHeight = 700;
 
 const char kChartUsage[] =
     "usage: kardo-cli chart FILE --from T --hours H [--no-compress] [--slots Q,...]\n"
@@ -53,7 +57,9 @@ const char kChartUsage[] =
     "                 [{\"label\": L, \"points\": [[t, v], ...]}, ...]}; S seconds per\n"
     "                 bucket (0: none), M 1 box buckets, 0 bar buckets (or none), t\n"
     "                 device seconds since 1990-01-01, v null for no value; - is stdout\n"
-    "  --png OUT      renders the chart (not available in this build)\n"
+    "  --png OUT      renders the chart as the viewer draws it, without a display;\n"
+    "                 the extension picks the format (png, jpg, bmp, pdf, svg)\n"
+    "  --width W, --height H  picture size in pixels (default 1200 x 700)\n"
     "  --lang de|en   language of curve names and messages (default en)\n";
 
 struct ChartArgs {
@@ -150,8 +156,8 @@ std::optional<std::string> ParseChartArgs(int argc, char** argv, ChartArgs& a, b
   a.file = rest[0];
   if (!a.from) return "chart needs --from";
   if (!a.hours) return "chart needs --hours";
-  if (!a.png.empty()) return "--png is not available in this build";
-  if (a.json.empty()) return "chart needs --json OUT";
+  if (a.json.empty() && a.png.empty()) return "chart needs --json OUT or --png OUT";
+  if ((a.width > 0 || a.height > 0) && a.png.empty()) return "--width and --height need --png";
   return std::nullopt;
 }
 
@@ -255,16 +261,28 @@ int RunChart(int argc, char** argv) {
     PrintSuppressed(args.file, p.first.kind, p.count - 1, args.english);
   }
 
-  const bool to_stdout = args.json == "-";
-  std::FILE* out = to_stdout ? stdout : std::fopen(args.json.c_str(), "wb");
-  if (!out) {
-    std::perror(("kardo-cli: " + args.json).c_str());
-    return kExitFailure;
+  if (!args.json.empty()) {
+    const bool to_stdout = args.json == "-";
+    std::FILE* out = to_stdout ? stdout : std::fopen(args.json.c_str(), "wb");
+    if (!out) {
+      std::perror(("kardo-cli: " + args.json).c_str());
+      return kExitFailure;
+    }
+    const bool written = WriteJson(result, out);
+    if (!(to_stdout ? std::fflush(out) == 0 && written : std::fclose(out) == 0 && written)) {
+      std::fprintf(stderr, "kardo-cli: %s: cannot write the file\n", args.json.c_str());
+      return kExitFailure;
+    }
   }
-  const bool written = WriteJson(result, out);
-  if (!(to_stdout ? std::fflush(out) == 0 && written : std::fclose(out) == 0 && written)) {
-    std::fprintf(stderr, "kardo-cli: %s: cannot write the file\n", args.json.c_str());
-    return kExitFailure;
+  if (!args.png.empty()) {
+    QString error;
+    if (!kardo::viewer::RenderChartFile(result, args.file, QString::fromLocal8Bit(args.png),
+                                        args.width > 0 ? args.width : kDefaultPictureWidth,
+                                        args.height > 0 ? args.height : kDefaultPictureHeight,
+                                        args.english, &error)) {
+      std::fprintf(stderr, "kardo-cli: %s\n", error.toLocal8Bit().constData());
+      return kExitFailure;
+    }
   }
 
   if (result.data.points_truncated) {
