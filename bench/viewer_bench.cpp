@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -35,9 +36,16 @@ using bench::Clock;
 using bench::Median;
 using bench::Seconds;
 
+// Processor time of the process, all threads: less disturbed than the
+// wall clock on a machine that others are using too.
+double CpuSeconds() {
+  return static_cast<double>(std::clock()) / CLOCKS_PER_SEC;
+}
+
 struct Timed {
   double best = 1e9;
   double median = 0;
+  double cpu = 1e9;         // least processor time of a run
   std::int64_t points = 0;  // per curve, of the last run
 };
 
@@ -46,8 +54,10 @@ Timed TimeDrawing(const engine::ChartRequest& request, int runs) {
   std::vector<double> times;
   for (int i = 0; i < runs; ++i) {
     const auto t0 = Clock::now();
+    const double cpu0 = CpuSeconds();
     const engine::ChartResult r = engine::DrawDiagram(request);
     times.push_back(Seconds(t0, Clock::now()));
+    t.cpu = std::min(t.cpu, CpuSeconds() - cpu0);
     if (!r.error.empty()) {
       std::fprintf(stderr, "viewer_bench: %s\n", r.error.c_str());
       std::exit(1);
@@ -143,12 +153,15 @@ int main(int argc, char** argv) {
 
   // Reference: the whole file decoded into a null consumer.
   double decode = 1e9;
+  double decode_cpu = 1e9;
   for (int run = 0; run < 3; ++run) {
     bench::NullConsumer sink(false);
     recorder::DeviceHeader h = header;
     const auto t0 = Clock::now();
+    const double cpu0 = CpuSeconds();
     recorder::DecodeWindow(file, *summary.first_time, *summary.end_time, sink, h, nullptr);
     decode = std::min(decode, Seconds(t0, Clock::now()));
+    decode_cpu = std::min(decode_cpu, CpuSeconds() - cpu0);
   }
 
   request.start = *summary.first_time;
@@ -167,11 +180,14 @@ int main(int argc, char** argv) {
               static_cast<long long>(end_window.points));
   std::printf("7-day window, 900 s boxes:     median %7.2f ms  best %7.2f ms  (%lld points)\n",
               week.median * 1e3, week.best * 1e3, static_cast<long long>(week.points));
-  std::printf("full decode (reference):               %7.3f s\n", decode);
+  std::printf("full decode (reference):                %7.3f s   cpu %7.3f s\n", decode,
+              decode_cpu);
   std::printf(
-      "whole year, 900 s boxes:       median %7.3f s   best %7.3f s   (%lld points)  "
-      "%.2fx full decode\n",
-      year.median, year.best, static_cast<long long>(year.points), year.best / decode);
+      "whole year, 900 s boxes:       median %7.3f s   best %7.3f s   cpu %7.3f s   "
+      "(%lld points)\n",
+      year.median, year.best, year.cpu, static_cast<long long>(year.points));
+  std::printf("whole year / full decode:      %.2fx wall clock, %.2fx cpu\n", year.best / decode,
+              year.cpu / decode_cpu);
   std::printf("peak resident memory:          %.1f MB while drawing the year (%.1f MB before)\n",
               rss_peak / 1024.0, rss_before / 1024.0);
   std::printf(
