@@ -13,8 +13,9 @@ bool ActivityLog::Append(std::string_view line) {
     text_ = std::move(kept);
     trimmed = true;
   }
-  if (!text_.empty()) text_ += "\r\n";
+  if (has_lines_) text_ += "\r\n";
   text_ += line;
+  has_lines_ = true;
   return trimmed;
 }
 

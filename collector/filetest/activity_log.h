@@ -19,18 +19,22 @@ class ActivityLog {
   explicit ActivityLog(bool english = true) : english_(english) {}
   void set_english(bool english) { english_ = english; }
 
-  // Appends `line` after CR LF (no CR LF before the first line). A text that
+  // Appends `line` after CR LF (none before the first line). A text that
   // holds more than kActivityLogLimit characters is cut first: it keeps the
   // part from character 5000 on without its first, partial line, behind
   // "---trimmed---" and CR LF. True when that happened, so that a view has
   // to show the whole text again rather than just the new line.
   bool Append(std::string_view line);
   // Replaces the whole text (the help text).
-  void Replace(std::string text) { text_ = std::move(text); }
+  void Replace(std::string text) {
+    has_lines_ = !text.empty();
+    text_ = std::move(text);
+  }
   const std::string& text() const { return text_; }
 
  private:
   bool english_;
+  bool has_lines_ = false;
   std::string text_;
 };
 
