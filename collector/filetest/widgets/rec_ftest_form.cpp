@@ -90,33 +90,41 @@ RecFTestForm::RecFTestForm(foundation::AppSettings& settings, QWidget* parent)
   setObjectName(u"RecFTestForm"_s);
   setWindowTitle(ToolTitle() + Say(kTitle));
 
-  auto* entries = new QGridLayout;
+  auto* modes = new QHBoxLayout;
   OptionPathList = Named(new QRadioButton(Say(kPathList), this), u"OptionPathList"_s);
   OptionFileList = Named(new QRadioButton(Say(kFileList), this), u"OptionFileList"_s);
   OptionPathList->setChecked(true);
   CheckSubDirs = Named(new QCheckBox(Say(kSubDirs), this), u"CheckSubDirs"_s);
-  entries->addWidget(OptionPathList, 0, 0);
-  entries->addWidget(OptionFileList, 0, 1);
-  entries->addWidget(CheckSubDirs, 0, 2);
+  modes->addWidget(OptionPathList);
+  modes->addWidget(OptionFileList);
+  modes->addStretch();
+  modes->addWidget(CheckSubDirs);
+
+  auto* entries = new QGridLayout;
+  const auto browse_button = [this](const QString& name) {
+    auto* b = Named(new QPushButton(u"..."_s, this), name);
+    b->setAutoDefault(false);
+    b->setFixedWidth(b->fontMetrics().horizontalAdvance(u"...."_s) * 3);
+    return b;
+  };
   for (int i = 0; i < kEntryCount; ++i) {
     const auto n = static_cast<std::size_t>(i);
     TextEntry[n] = Named(new QLineEdit(this), u"TextEntry%1"_s.arg(i));
-    CommandBrowse[n] = Named(new QPushButton(u"..."_s, this), u"CommandBrowse%1"_s.arg(i));
-    entries->addWidget(TextEntry[n], i + 1, 0, 1, 3);
-    entries->addWidget(CommandBrowse[n], i + 1, 3);
+    CommandBrowse[n] = browse_button(u"CommandBrowse%1"_s.arg(i));
+    entries->addWidget(TextEntry[n], i, 0);
+    entries->addWidget(CommandBrowse[n], i, 1);
     connect(CommandBrowse[n], &QPushButton::clicked, this, [this, i] { CommandBrowse_Click(i); });
   }
-  OptionPathList->setFocusProxy(TextEntry[0]);
 
   auto* output_label = new QLabel(Say(kOutputFile), this);
   TextOutput = Named(new QLineEdit(settings_.app_path() + QLatin1StringView(kReportName), this),
                      u"TextOutput"_s);
   output_label->setBuddy(TextOutput);
-  CommandBrowseOutput = Named(new QPushButton(u"..."_s, this), u"CommandBrowseOutput"_s);
+  CommandBrowseOutput = browse_button(u"CommandBrowseOutput"_s);
   connect(CommandBrowseOutput, &QPushButton::clicked, this, [this] { CommandBrowse_Click(-1); });
-  entries->addWidget(output_label, kEntryCount + 1, 0);
-  entries->addWidget(TextOutput, kEntryCount + 2, 0, 1, 3);
-  entries->addWidget(CommandBrowseOutput, kEntryCount + 2, 3);
+  entries->addWidget(output_label, kEntryCount, 0);
+  entries->addWidget(TextOutput, kEntryCount + 1, 0);
+  entries->addWidget(CommandBrowseOutput, kEntryCount + 1, 1);
 
   auto* log_label = new QLabel(Say(kActivityLog), this);
   TextLog = Named(new QPlainTextEdit(this), u"TextLog"_s);
@@ -145,11 +153,19 @@ RecFTestForm::RecFTestForm(foundation::AppSettings& settings, QWidget* parent)
   buttons->addWidget(CommandExit);
 
   auto* layout = new QVBoxLayout(this);
+  layout->addLayout(modes);
   layout->addLayout(entries);
   layout->addWidget(log_label);
   layout->addWidget(TextLog, 1);
   layout->addLayout(buttons);
   resize(900, 640);
+  TextEntry[0]->setFocus();
+}
+
+void RecFTestForm::SetEntries(const QStringList& paths, bool folders) {
+  (folders ? OptionPathList : OptionFileList)->setChecked(true);
+  for (int i = 0; i < kEntryCount; ++i)
+    TextEntry[static_cast<std::size_t>(i)]->setText(i < paths.size() ? paths[i] : QString());
 }
 
 std::vector<TestEntry> RecFTestForm::Entries() const {

@@ -9,6 +9,7 @@
 // so that the window can be driven with scripted answers.
 
 #include <QDialog>
+#include <QStringList>
 #include <array>
 #include <string_view>
 #include <vector>
@@ -32,6 +33,9 @@ class RecFTestForm : public QDialog {
 
  public:
   explicit RecFTestForm(foundation::AppSettings& settings, QWidget* parent = nullptr);
+
+  // Fills the entries (at most five) as folders or as single files.
+  void SetEntries(const QStringList& paths, bool folders);
 
   // TEST: tests the entries into the output file.
   void CommandTest_Click();
