@@ -41,12 +41,19 @@ const char kUsage[] =
     "        coded one, keep (default) = the differences stay.\n"
     "        Exit code 0: every file repaired; 1: a file could not be repaired (it\n"
     "        is left as it was); 2: CONTROL cannot be read.\n"
-    "Ctrl+C ends a run after the current line (a file under repair stays as it was).\n";
+    "Ctrl+C (or SIGTERM) ends a run after the current line, with exit code 130 (143);\n"
+    "a file under repair then stays as it was.\n";
 
-volatile std::sig_atomic_t g_stop = 0;
+// The signal that asked the run to stop, 0 while none did.
+volatile std::sig_atomic_t g_stop_signal = 0;
 
-void RequestStop(int) {
-  g_stop = 1;
+void RequestStop(int signal_number) {
+  g_stop_signal = signal_number;
+}
+
+// Exit code of a run stopped by a signal, as shells report it.
+int StoppedBySignal() {
+  return 128 + g_stop_signal;
 }
 
 int Usage(const std::string& problem) {
@@ -62,7 +69,7 @@ void PrintLine(std::string_view line) {
 ft::RunControl StopOnSignal() {
   std::signal(SIGINT, RequestStop);
   std::signal(SIGTERM, RequestStop);
-  return ft::RunControl([] { return g_stop == 0; });
+  return ft::RunControl([] { return g_stop_signal == 0; });
 }
 
 // A path given on the command line must be a folder or a file we can read.
@@ -122,6 +129,7 @@ int Test(const std::vector<std::string_view>& args) {
     std::fprintf(stderr, "collector-filetest: %s\n", error.c_str());
     return kExitUsage;
   }
+  if (control.stopped()) return StoppedBySignal();
   const bool findings = counters.with_errors > 0 || counters.with_timestamp_differences > 0;
   return findings ? kExitFindings : kExitOk;
 }
@@ -157,7 +165,8 @@ int Repair(const std::vector<std::string_view>& args) {
   ft::RunControl control = StopOnSignal();
   const ft::RepairRunResult result = ft::RepairRun(control_file, session, control);
   if (!result.control_file_read) return kExitUsage;
-  return result.failed > 0 || result.stopped ? kExitFindings : kExitOk;
+  if (result.stopped) return StoppedBySignal();
+  return result.failed > 0 ? kExitFindings : kExitOk;
 }
 
 }  // namespace

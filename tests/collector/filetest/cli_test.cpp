@@ -214,7 +214,8 @@ TEST(CollectorFiletestCli, RepairFailsWhenAFileCannotBeRepaired) {
 }
 
 // A repair killed at any moment leaves the old file or the complete repaired
-// one under the file's name, and a backup, when there is one, is complete.
+// one under the file's name, and a backup, when there is one, is complete. A
+// repair stopped by a signal it handles leaves the old file.
 TEST(CollectorFiletestCli, KilledRepairLeavesOldOrNewFile) {
   TempFolder dir;
   const auto file = Generate(dir, "st.kdt", Damaged(1, 20 * 86400));
@@ -245,21 +246,28 @@ TEST(CollectorFiletestCli, KilledRepairLeavesOldOrNewFile) {
   std::uniform_int_distribution<long long> delay_us(0, run_us + run_us / 4);
   int old_seen = 0;
   int new_seen = 0;
+  int stopped = 0;
   for (int i = 0; i < 40; ++i) {
     restore();
     const pid_t pid = Start(repair);
     ASSERT_GT(pid, 0);
     std::this_thread::sleep_for(std::chrono::microseconds(delay_us(random)));
-    kill(pid, SIGKILL);
-    Wait(pid);
+    // Every other time a request to stop, which the tool may see in time.
+    kill(pid, i % 2 == 0 ? SIGKILL : SIGTERM);
+    const int exit_code = Wait(pid);
     const std::string now = TempFolder::Read(file);
     ASSERT_TRUE(now == original || now == repaired) << "kill " << i << ": " << now.size();
+    if (exit_code == 128 + SIGTERM) {
+      ASSERT_EQ(now, original) << "stopped " << i;
+      ++stopped;
+    }
     (now == original ? old_seen : new_seen)++;
     if (fs::exists(dir / "st.kdt.bak")) {
       ASSERT_EQ(TempFolder::Read(dir / "st.kdt.bak"), original) << "kill " << i;
     }
   }
-  std::printf("killed repairs: %d left the old file, %d the repaired one\n", old_seen, new_seen);
+  std::printf("killed repairs: %d left the old file (%d stopped in time), %d the repaired one\n",
+              old_seen, stopped, new_seen);
 }
 
 }  // namespace

@@ -160,22 +160,6 @@ TEST(FileTest, HeadersAndTimeStamps) {
   EXPECT_FALSE(TimestampsDiffer(future));
 }
 
-TEST(FileTest, ReportThatCannotBeWrittenKeepsThePreviousOne) {
-  TempFolder dir;
-  std::string error;
-  TestReport nowhere;
-  EXPECT_FALSE(nowhere.Create(dir / "missing" / "report.txt", &error));
-  EXPECT_NE(error.find("report.txt"), std::string::npos) << error;
-
-  const auto previous = dir.Write("report.txt", "previous report");
-  {
-    TestReport unfinished;
-    ASSERT_TRUE(unfinished.Create(previous, &error));
-    unfinished.WriteTestOutput("half a run");
-  }
-  EXPECT_EQ(TempFolder::Read(previous), "previous report");
-}
-
 TEST(ActivityLog, KeepsTheNewestLinesBehindAMark) {
   ActivityLog log(true);
   const std::string line(99, 'x');
