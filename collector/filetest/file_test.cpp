@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <system_error>
 
-#include "recorder/record_file.h"
 #include "recorder/record_line_check.h"
 
 namespace collector::filetest {
@@ -27,6 +26,30 @@ bool HasRecorderExtension(const fs::path& path) {
 }
 
 }  // namespace
+
+bool LineReader::Open(const fs::path& path, std::string* error) {
+  if (!file_.Open(path, error)) return false;
+  rest_ = file_.header_line();
+  has_rest_ = true;
+  Next(header_);
+  return true;
+}
+
+bool LineReader::Next(std::string_view& line) {
+  if (!has_rest_) {
+    if (!file_.NextLine(rest_)) return false;
+    has_rest_ = true;
+  }
+  const std::size_t cr = rest_.find('\r');
+  if (cr == std::string_view::npos) {
+    line = rest_;
+    has_rest_ = false;
+  } else {
+    line = rest_.substr(0, cr);
+    rest_.remove_prefix(cr + 1);
+  }
+  return true;
+}
 
 TestReport::TestReport(LineSink activity) : activity_(std::move(activity)) {}
 
@@ -140,13 +163,13 @@ void TestRecorderFile(const fs::path& path, TestReport& report, Counters& counte
   std::error_code ec;
   // Pipes and devices would block or never end; only plain files are tested.
   if (!HasRecorderExtension(path) || !fs::is_regular_file(path, ec)) return;
-  recorder::RecordFile file;
+  LineReader file;
   if (!file.Open(path, nullptr)) return;
-  const std::string& header = file.header_line();
+  const std::string_view header = file.header();
   if (!IsRecorderHeader(header)) return;
 
-  report.WriteTestOutput("Testing File " + path.string() + ": " + header.substr(0, kHeaderShown) +
-                         "...");
+  report.WriteTestOutput("Testing File " + path.string() + ": " +
+                         std::string(header.substr(0, kHeaderShown)) + "...");
   ++counters.files;
 
   std::string previous(kFirstRecord);
@@ -156,13 +179,13 @@ void TestRecorderFile(const fs::path& path, TestReport& report, Counters& counte
   bool any_timestamp = false;
   std::int64_t number = 1;
   std::string_view line;
-  while (!control.stopped() && file.NextLine(line)) {
+  while (!control.stopped() && file.Next(line)) {
     ++number;
     const std::string_view fault = recorder::CheckRecordLine(line, false);
     if (!fault.empty() || TimestampsDiffer(line)) {
       if (!any_error && !any_timestamp) {
         report.WriteTestOutput(std::string(kTagFile) + path.string());
-        report.WriteTestOutput(std::string(kTagHead) + header);
+        report.WriteTestOutput(std::string(kTagHead) + std::string(header));
         report.WriteTestOutput(SeparatorLine());
       }
       if (previous_correct) report.WriteTestOutput(TaggedLine(kTagOk, previous_number, previous));

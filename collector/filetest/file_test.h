@@ -37,6 +37,7 @@
 
 #include "recorder/atomic_file.h"
 #include "recorder/device_time.h"
+#include "recorder/record_file.h"
 
 namespace collector::filetest {
 
@@ -67,6 +68,25 @@ inline constexpr std::string_view kFirstRecord = "[first record]";
 inline constexpr std::string_view kTerminatedByUser = "Terminated by user";
 // How many lines pass between two chances for the caller to process events.
 inline constexpr int kLinesPerPoll = 100;
+
+// The lines of a file as the test and the repair see them. A line ends with
+// CR LF, LF or a lone CR, so that a file whose line ends were damaged in a
+// copy is still read line by line (and its lines are found again by the
+// repair) instead of as one long line behind the header.
+class LineReader {
+ public:
+  // False when the file cannot be opened or is empty.
+  bool Open(const std::filesystem::path& path, std::string* error);
+  std::string_view header() const { return header_; }
+  // The next line; the view stays valid until the next call.
+  bool Next(std::string_view& line);
+
+ private:
+  recorder::RecordFile file_;
+  std::string_view header_;
+  std::string_view rest_;  // what is left of the line last read after a lone CR
+  bool has_rest_ = false;
+};
 
 // Files tested, files with "<ERR" lines, files with "<TIM" lines.
 struct Counters {

@@ -6,7 +6,6 @@
 #include <system_error>
 
 #include "recorder/atomic_file.h"
-#include "recorder/record_file.h"
 
 namespace collector::filetest {
 namespace {
@@ -148,7 +147,7 @@ class FileRepair {
   State state_ = State::kNoFile;
   fs::path path_;    // the name in the control file
   fs::path target_;  // the file that is replaced (a link's target)
-  recorder::RecordFile old_;
+  LineReader old_;
   std::unique_ptr<recorder::AtomicFileWriter> new_;
   std::string_view peeked_;
   bool has_peeked_ = false;
@@ -181,7 +180,7 @@ bool FileRepair::Stopping() {
 }
 
 bool FileRepair::Peek(std::string_view& line) {
-  if (!has_peeked_) has_peeked_ = old_.NextLine(peeked_);
+  if (!has_peeked_) has_peeked_ = old_.Next(peeked_);
   line = peeked_;
   return has_peeked_;
 }
@@ -224,7 +223,7 @@ void FileRepair::Open(std::string_view path_text) {
   state_ = State::kOpen;
   ++repaired_count_;
   line_counter_ = 1;
-  Write(old_.header_line());
+  Write(old_.header());
 }
 
 void FileRepair::Command(std::string_view command) {
@@ -408,7 +407,7 @@ RepairRunResult RepairRun(const fs::path& control_file, RepairSession& session,
   log(Pick(kRepairingWith, session.english) + control_file.string());
 
   RepairRunResult result;
-  recorder::RecordFile in;
+  LineReader in;
   std::string error;
   std::error_code ec;
   const bool empty = fs::is_regular_file(control_file, ec) && fs::file_size(control_file, ec) == 0;
@@ -432,9 +431,9 @@ RepairRunResult RepairRun(const fs::path& control_file, RepairSession& session,
     repair->Command(line);
   };
   if (!empty) {
-    take(in.header_line());
+    take(in.header());
     std::string_view line;
-    for (std::int64_t n = 2; !control.stopped() && in.NextLine(line); ++n) {
+    for (std::int64_t n = 2; !control.stopped() && in.Next(line); ++n) {
       take(line);
       if (n % kLinesPerPoll == 0) control.Poll();
     }

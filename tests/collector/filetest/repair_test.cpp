@@ -97,6 +97,22 @@ TEST(Repair, TestReportDropsExactlyTheFaultyLines) {
   EXPECT_EQ(TempFolder::Read(dir / "st17.kdt.bak"), damaged.bytes());
 }
 
+TEST(Repair, LineEndsOfEveryKind) {
+  TempFolder dir;
+  const std::string short_line = Line(3).substr(0, 100);
+  const auto file = dir.Write("st.kdt", std::string(testing::kHeader) + "\r" + Line(1) + "\n" +
+                                            Line(2) + "\r\n" + short_line + "\r" + Line(4));
+  const auto report = TestReportOf(dir, {file});
+  const auto lines = SplitLines(TempFolder::Read(report));
+  ASSERT_EQ(lines.size(), 10u);
+  EXPECT_EQ(lines[5], "<OK!0000003>" + Line(2));
+  EXPECT_EQ(lines[6], "<ERR0000004>" + short_line);
+  EXPECT_EQ(lines[7], "<OK!0000005>" + Line(4));
+
+  RunRepair(report);
+  EXPECT_EQ(TempFolder::Read(file), Join({testing::kHeader, Line(1), Line(2), Line(4)}));
+}
+
 TEST(Repair, TimeStampsAdjustedAsChosenOncePerRun) {
   TempFolder dir;
   const std::vector<std::string> lines{testing::kHeader, Line(1), LateStamp(Line(2)), Line(3),
