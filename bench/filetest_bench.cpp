@@ -9,13 +9,13 @@
 //
 // Figures are printed (medians of the runs); nothing is asserted.
 
-#include <unistd.h>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -74,7 +74,8 @@ int main(int argc, char** argv) {
     }
   }
 
-  const fs::path dir = fs::temp_directory_path() / ("filetest-bench-" + std::to_string(::getpid()));
+  const fs::path dir =
+      fs::temp_directory_path() / ("filetest-bench-" + std::to_string(std::random_device()()));
   fs::create_directories(dir);
   const fs::path pristine = dir / "pristine";
   const fs::path file = dir / "st.kdt";

@@ -154,6 +154,9 @@ inline std::uint32_t Type1Sample(Stream& in, bool has_exp, ChannelWords& w,
 // applied when also `apply`. The result wraps to the 16 bits of the device's
 // register.
 inline void Delta(Stream& in, bool present, bool apply, std::int32_t& x) {
+  // Channels without a delta are common enough in runs that this branch is
+  // cheaper than computing a result to throw away.
+  if (!present) return;
   const std::uint32_t d = in.At(0);
   const auto word = static_cast<std::int32_t>(in.WordAt(1));
   const std::int32_t n = word >> 12;
@@ -164,7 +167,7 @@ inline void Delta(Stream& in, bool present, bool apply, std::int32_t& x) {
   r = d == 13 ? x + (byte >= 128 ? byte - 256 : byte) : r;
   r = d == 14 ? word : r;
   x = apply ? r & 0xFFFF : x;
-  in.Skip(present ? in.CodeLength() : 0);
+  in.Skip(in.CodeLength());
 }
 
 // One sample of record types 2 and 3; returns its duration in base intervals.
@@ -198,15 +201,25 @@ void DecodedBlock::Decode(std::string_view block_text, std::int16_t device_kind)
   Nibbles n;
   ToNibbles(block_text, n);
   Stream in(n);
-  sample_count_ = 0;
-  event_count_ = 0;
+  // Kept in locals while decoding and stored at the end: the compiler cannot
+  // keep members in registers across the stores into the sample array.
+  std::size_t count = 0;
+  std::size_t events = 0;
+  DeviceSeconds end = 0;
+  const auto finish = [&](Outcome outcome) {
+    outcome_ = outcome;
+    sample_count_ = static_cast<std::uint16_t>(count);
+    event_count_ = static_cast<std::uint16_t>(events);
+    end_ = end;
+  };
   break_at_ = static_cast<std::uint16_t>(n.first_bad);
   break_char_ = n.bad_char;
   // Header changes are recorded, not made: they happen when the block is
   // emitted. The capacities cannot be reached (see kMaxEvents, kMaxSamples).
-  const auto event = [this](HeaderEvent::What what, std::uint8_t channel, std::uint32_t value) {
-    if (event_count_ < kMaxEvents) {
-      events_[event_count_++] = {sample_count_, what, channel, static_cast<std::int16_t>(value)};
+  const auto event = [&](HeaderEvent::What what, std::uint8_t channel, std::uint32_t value) {
+    if (events < kMaxEvents) {
+      events_[events++] = {static_cast<std::uint16_t>(count), what, channel,
+                           static_cast<std::int16_t>(value)};
     }
   };
   const auto on_flags = [&event](std::uint32_t flags) {
@@ -214,31 +227,33 @@ void DecodedBlock::Decode(std::string_view block_text, std::int16_t device_kind)
     event(HeaderEvent::kComputeFactors, 0, 1);
   };
   ChannelWords w;  // channels the record type lacks stay without value
+  Sample* const out = samples_.data();
   const auto add = [&](std::uint32_t duration_s) {
-    if (sample_count_ < kMaxSamples) samples_[sample_count_++] = {w, duration_s};
-    end_ += duration_s;
+    if (count < kMaxSamples) {
+      out[count++] = {static_cast<std::uint16_t>(w.ch1), static_cast<std::uint16_t>(w.ch2),
+                      static_cast<std::uint16_t>(w.ch3), static_cast<std::uint16_t>(w.ch4),
+                      duration_s};
+    }
+    end += duration_s;
   };
 
   kind_word_ = in.Word();
   const std::uint32_t stream_length = in.Word();
   const std::uint32_t start_hi = in.Word();
   start_ = static_cast<DeviceSeconds>(start_hi << 16 | in.Word());
-  end_ = start_;
+  end = start_;
   in.Word();  // reserved
   base_ = in.Word();
-  if (in.pos() > n.first_bad) {
-    outcome_ = Outcome::kBrokenInHeader;
-    return;
-  }
+  if (in.pos() > n.first_bad) return finish(Outcome::kBrokenInHeader);
   const std::uint32_t record_type = kind_word_ & 0xFF;
   const bool type_ok =
       (record_type >= 1 && record_type <= 3) || (record_type >= 17 && record_type <= 19);
   if ((kind_word_ & 0x8000) == 0 || base_ > 32767 || !type_ok) {
-    outcome_ = Outcome::kNotReadable;
-    return;
+    return finish(Outcome::kNotReadable);
   }
   const bool has_exp = (record_type & 16) != 0;
   const std::uint32_t type = record_type & 3;
+  channels_ = static_cast<std::uint8_t>(type);
   ComputeCodeLengths(n, type == 1);
 
   // Initial values.
@@ -257,29 +272,30 @@ void DecodedBlock::Decode(std::string_view block_text, std::int16_t device_kind)
     w.ch3 = static_cast<std::int32_t>(in.Word());
     if (has_exp) event(HeaderEvent::kScaleExp, 2, in.Nibble());
   }
-  if (in.pos() > n.first_bad) {
-    outcome_ = Outcome::kBrokenInValues;
-    return;
-  }
+  if (in.pos() > n.first_bad) return finish(Outcome::kBrokenInValues);
   event(HeaderEvent::kComputeFactors, 0, has_exp ? 1 : 0);
 
   // Nibbles of the stream counted from nibble 25, initial values included.
   const std::size_t stream_end = kBlockHeaderNibbles + stream_length;
-  outcome_ = Outcome::kComplete;
   // The analog family's initial values are a sample of their own.
   if (device_kind == kKindAnalog && in.pos() < stream_end) add(base_);
-  while (in.pos() < stream_end) {
-    const std::uint32_t units = type == 1 ? Type1Sample(in, has_exp, w, on_flags)
-                                          : MaskSample(in, has_exp, type == 3, w, on_flags);
-    if (in.pos() > n.first_bad) {
-      // The sample ran into a bad character or past the end. What was decoded
-      // up to there stays accounted for, so that the next block does not mark
-      // the same seconds again as a gap.
-      outcome_ = Outcome::kBrokenInStream;
-      break;
+  // A sample that runs into a bad character or past the end breaks the block
+  // off. What was decoded up to there stays accounted for, so that the next
+  // block does not mark the same seconds again as a gap.
+  if (type == 1) {
+    while (in.pos() < stream_end) {
+      const std::uint32_t units = Type1Sample(in, has_exp, w, on_flags);
+      if (in.pos() > n.first_bad) return finish(Outcome::kBrokenInStream);
+      add(units * base_);
     }
-    add(units * base_);
+  } else {
+    while (in.pos() < stream_end) {
+      const std::uint32_t units = MaskSample(in, has_exp, type == 3, w, on_flags);
+      if (in.pos() > n.first_bad) return finish(Outcome::kBrokenInStream);
+      add(units * base_);
+    }
   }
+  finish(Outcome::kComplete);
 }
 
 namespace {
@@ -369,7 +385,11 @@ void DecodedBlock::Emit(DeviceSeconds t1, DeviceSeconds t2, DeviceSeconds& tn,
     while (e < event_count_ && events_[e].before_sample <= i)
       Apply(events_[e++], header);
     const Sample& sample = samples_[i];
-    if (emit) EmitSample(sample.words, t, sample.duration_s, t1, t2, equidistant, context, header);
+    if (emit) {
+      const ChannelWords words{sample.ch1, channels_ >= 2 ? sample.ch2 : kNoValue,
+                               channels_ == 3 ? sample.ch3 : kNoValue, sample.ch4};
+      EmitSample(words, t, sample.duration_s, t1, t2, equidistant, context, header);
+    }
     t += sample.duration_s;
   }
   // Changes after the last sample: those of a block without samples, or of
