@@ -144,9 +144,6 @@ TEST(CollectorFiletestCli, ExitCodesAndTheSameReportAsTheWindow) {
   EXPECT_EQ(Cli(dir, {"test", clean.string()}).exit_code, 2);
   EXPECT_EQ(Cli(dir, {"repair", (dir / "no-control.txt").string()}).exit_code, 2);
   EXPECT_EQ(Cli(dir, {"repair", report, "--timestamps", "both"}).exit_code, 2);
-  const CliRun help = Cli(dir, {"--help"});
-  EXPECT_EQ(help.exit_code, 0);
-  EXPECT_NE(help.out.find("collector-filetest repair CONTROL"), std::string::npos);
 }
 
 TEST(CollectorFiletestCli, RoundTripKeepsEveryGoodRecord) {

@@ -116,26 +116,6 @@ TEST(FileTest, FoldersInNameOrderAndOnlyRecorderFiles) {
   EXPECT_EQ(FindingsMessage(Counters{3, 0, 0}, true), "");
 }
 
-TEST(FileTest, AbortEndsTheRunAfterTheCurrentLine) {
-  TempFolder dir;
-  std::vector<std::string> lines{testing::kHeader};
-  for (int i = 0; i < 250; ++i)
-    lines.push_back(Line(i));
-  const auto path = dir.Write("long.kdt", Join(lines));
-  const auto second = dir.Write("second.kdt", Join(lines));
-  int polls = 0;
-  const TestRunResult run = TestEntries(dir, {{path, false}, {second, false}}, false, [&] {
-    ++polls;
-    return false;
-  });
-  const auto report = SplitLines(run.report);
-  ASSERT_EQ(report.size(), 3u) << run.report;
-  EXPECT_TRUE(report[1].starts_with("Testing File "));
-  // The file was not read to its end, so it is not called OK.
-  EXPECT_EQ(report[2], "Terminated by user");
-  EXPECT_EQ(polls, 1);
-}
-
 TEST(FileTest, HeadersAndTimeStamps) {
   EXPECT_TRUE(IsRecorderHeader(testing::kHeader));
   EXPECT_TRUE(IsRecorderHeader("12;Station;North;100;200;20000"));

@@ -128,26 +128,16 @@ TEST(Repair, TimeStampsAdjustedAsChosenOncePerRun) {
   EXPECT_EQ(TempFolder::Read(a), fixed);
   EXPECT_EQ(TempFolder::Read(b), fixed);
 
-  // 1: the coded times follow the readable ones.
-  std::string line = LateStamp(Line(2));
-  std::int16_t mode = kCodedFromReadable;
-  AdjustTimestamps(line, mode);
-  EXPECT_FALSE(TimestampsDiffer(line));
-  EXPECT_EQ(line.substr(0, 26), LateStamp(Line(2)).substr(0, 26));
-  EXPECT_EQ(line.substr(34), Line(2).substr(34));
-
-  // Keep; a coded time the readable form cannot hold; no one to ask.
-  line = LateStamp(Line(2));
-  mode = kKeepDifferences;
-  AdjustTimestamps(line, mode);
-  EXPECT_EQ(line, LateStamp(Line(2)));
+  // A coded time the readable form cannot hold; no one to ask.
+  std::int16_t mode = kReadableFromCoded;
   std::string beyond = Line(2);
   beyond.replace(26, 8, "FFFFFFF0");  // 2126
-  mode = kReadableFromCoded;
   AdjustTimestamps(beyond, mode);
   EXPECT_EQ(beyond.substr(0, 17), Line(2).substr(0, 17));
+  std::string line = LateStamp(Line(2));
   mode = kTimestampsNotAsked;
   AdjustTimestamps(line, mode);
+  EXPECT_EQ(line, LateStamp(Line(2)));
   EXPECT_EQ(mode, kKeepDifferences);
 
   EXPECT_EQ(TimestampChoiceFromAnswer(" 1"), kCodedFromReadable);

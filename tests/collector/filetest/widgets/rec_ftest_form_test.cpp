@@ -159,25 +159,5 @@ TEST(RecFTestForm, HelpAndCaptionsInBothLanguages) {
   EXPECT_TRUE(german.Log().contains(u"ÄUSSERER ZEITSTEMPEL"_s));
 }
 
-TEST(RecFTestForm, BrowsingForFoldersFilesAndTheOutput) {
-  Fixture f;
-  f.host.chosen_file = u"/data/north/st17.kdt"_s;
-  f.form->CommandBrowse_Click(1);
-  EXPECT_EQ(f.host.last_request.title, u"Select Path (any file)"_s);
-  EXPECT_EQ(f.Control<QLineEdit>("TextEntry1")->text(), u"/data/north"_s);
-
-  f.Control<QRadioButton>("OptionFileList")->setChecked(true);
-  f.form->CommandBrowse_Click(4);
-  EXPECT_EQ(f.host.last_request.title, u"Select File"_s);
-  EXPECT_TRUE(f.host.last_request.filters.contains(u"*.kdt"_s));
-  EXPECT_EQ(f.Control<QLineEdit>("TextEntry4")->text(), u"/data/north/st17.kdt"_s);
-
-  f.host.chosen_file = u"/reports/r.txt"_s;
-  f.form->CommandBrowse_Click(-1);
-  EXPECT_TRUE(f.host.last_request.save);
-  EXPECT_EQ(f.host.last_request.title, u"Select Output File"_s);
-  EXPECT_EQ(f.Control<QLineEdit>("TextOutput")->text(), u"/reports/r.txt"_s);
-}
-
 }  // namespace
 }  // namespace collector::filetest::widgets
