@@ -19,6 +19,11 @@
 #include "tests/collector/acquisition/recording_server.h"
 #include "tests/foundation/test_support.h"
 
+// Readable QStrings in test failures.
+inline void PrintTo(const QString& text, std::ostream* out) {
+  *out << '"' << text.toStdString() << '"';
+}
+
 namespace collector::acquisition::testing {
 
 using namespace Qt::StringLiterals;

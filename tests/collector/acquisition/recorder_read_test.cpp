@@ -110,8 +110,9 @@ TEST_F(RecorderRead, GroupsWithAShortLineAreRequestedAgain) {
 
 TEST_F(RecorderRead, AbortWritesTheCurrentGroupThenStops) {
   Start({"AA:ver=2.5,days=0.2"});
-  host_.on_events = [&] {
-    if (requests_.exchanges.size() == 3) state_.abortRequested = true;
+  // The user's abort while the third group is awaited.
+  requests_.before_send = [&](std::size_t n, const QString&) {
+    if (n == 2) state_.abortRequested = true;
   };
   EXPECT_EQ(ReadInto(u"AA:"_s, false), ReadEnd::kAborted);
   EXPECT_EQ(requests_.exchanges.size(), 3u);
