@@ -13,8 +13,7 @@ namespace {
 using namespace Qt::StringLiterals;
 
 // 100 ms into a second: the clock setting need not wait.
-const std::int64_t kPcMs =
-    recorder::ToDeviceSeconds({2024, 3, 4, 12, 0, 0}) * 1000 + 100;
+const std::int64_t kPcMs = recorder::ToDeviceSeconds({2024, 3, 4, 12, 0, 0}) * 1000 + 100;
 
 class TimeSync : public testing::AcquisitionTest {
  protected:
