@@ -188,7 +188,7 @@ bool ReadIntoFile(AcquisitionContext& ctx, const QString& path, const QString& a
   RecordAppender out(foundation::ToFsPath(path));
   std::string error;
   if (!out.Open(resume.offset, &error)) return FileFailure(ctx, address, error);
-  if (!resume.start_time.empty()) out.KeepResumeLine(resume.start_time, resume.resume_line_end);
+  if (!resume.resume_line.empty()) out.KeepResumeLine(resume.resume_line, resume.resume_line_end);
   if (resume.pending_line_end) out.Write("\r\n");
   ctx.Status(Dots(ctx, text::kReading));
   const ReadEnd end = ReadRecorderBlocks(ctx, out, address, start_time, old_device);
@@ -246,7 +246,7 @@ ResumePoint FindResumePoint(std::string_view tail, std::int64_t file_length) {
     if (recorder::CheckRecordLine(line, false).empty()) {
       r.found = true;
       r.offset = base + static_cast<std::int64_t>(at);
-      r.start_time = std::string(line.substr(0, recorder::kTimeStampChars));
+      r.resume_line = std::string(line);
       r.resume_line_end = base + static_cast<std::int64_t>(end);
       return r;
     }
@@ -363,9 +363,10 @@ bool UpdateDataFile(AcquisitionContext& ctx, const QString& fileName, const QStr
     ctx.Status(ctx.Text(text::kError) + u": "_s + corrupt);
     return Finish(ctx);
   }
-  const QString start_time = resume.start_time.empty()
-                                 ? StartDateValue(ctx.state.StartDate, ctx.settings.date_formats())
-                                 : QString::fromLatin1(resume.start_time);
+  const QString start_time =
+      resume.resume_line.empty()
+          ? StartDateValue(ctx.state.StartDate, ctx.settings.date_formats())
+          : Latin(std::string_view(resume.resume_line).substr(0, recorder::kTimeStampChars));
   if (!ReadIntoFile(ctx, path, device, resume, start_time, old_device, false)) return false;
   if (!ctx.state.abortRequested) {
     TestAndReport(ctx, path, ctx.state.completeFileTest || differed ? 0 : resume.offset + 1);

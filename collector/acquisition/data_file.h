@@ -37,9 +37,9 @@ inline constexpr char kUpdateError[] = "Update/creation error";
 struct ResumePoint {
   bool found = false;                // false: no acceptable line near the end
   std::int64_t offset = 0;           // write position, 0-based
-  std::string start_time;            // "" = from the start date
+  std::string resume_line;           // read again from its time stamp; "": the start date
+  std::int64_t resume_line_end = 0;  // after the resume line
   bool pending_line_end = false;     // the file is a header line without line end
-  std::int64_t resume_line_end = 0;  // after the resume line (with start_time)
 };
 
 // Searches `tail`, the last bytes of a file of `file_length` bytes (at

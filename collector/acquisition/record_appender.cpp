@@ -70,9 +70,9 @@ bool RecordAppender::Open(std::int64_t offset, std::string* error) {
   return true;
 }
 
-void RecordAppender::KeepResumeLine(std::string resume_time, std::int64_t resume_line_end) {
-  resume_time_ = std::move(resume_time);
-  resume_line_end_ = resume_line_end;
+void RecordAppender::KeepResumeLine(std::string line, std::int64_t line_end) {
+  resume_line_ = std::move(line);
+  resume_line_end_ = line_end;
 }
 
 bool RecordAppender::Write(std::string_view bytes) {
@@ -81,22 +81,29 @@ bool RecordAppender::Write(std::string_view bytes) {
   if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size())
     return Fail("writing failed");
   position_ += static_cast<std::int64_t>(bytes.size());
+  unsynced_ = true;
   return true;
 }
 
 bool RecordAppender::WriteGroup(const std::vector<std::string>& lines) {
   if (!ok()) return false;
-  if (first_group_ && !lines.empty() && !resume_time_.empty() &&
-      lines.front().compare(0, recorder::kTimeStampChars, resume_time_) != 0) {
-    // The device no longer holds the resume block: keep the line we have.
-    if (!SeekTo(file_, resume_line_end_)) return Fail("cannot move behind the last line");
-    position_ = resume_line_end_;
+  std::size_t first = 0;
+  if (first_group_ && !lines.empty() && !resume_line_.empty()) {
+    const std::string& line = lines.front();
+    const bool same_block =
+        line.compare(0, recorder::kTimeStampChars, resume_line_, 0, recorder::kTimeStampChars) == 0;
+    if (line == resume_line_) first = 1;
+    if (first == 1 || !same_block) {
+      if (!SeekTo(file_, resume_line_end_)) return Fail("cannot move behind the last line");
+      position_ = resume_line_end_;
+    }
   }
   first_group_ = false;
+  if (first == lines.size()) return true;
   std::string group;
   group.reserve(lines.size() * static_cast<std::size_t>(recorder::kRecordLineBytes));
-  for (const std::string& line : lines) {
-    group += line;
+  for (std::size_t i = first; i < lines.size(); ++i) {
+    group += lines[i];
     group += "\r\n";
   }
   return Write(group) && Flush();
@@ -104,7 +111,19 @@ bool RecordAppender::WriteGroup(const std::vector<std::string>& lines) {
 
 bool RecordAppender::Flush() {
   errno = 0;
-  return recorder::SyncStream(file_) || Fail("writing failed");
+  if (std::fflush(file_) != 0) return Fail("writing failed");
+  // A sync costs milliseconds on a disk: over a real line each group is
+  // synced, on a fast link a few times a second.
+  if (since_sync_.isValid() && since_sync_.elapsed() < kSyncIntervalMs) return true;
+  return Sync();
+}
+
+bool RecordAppender::Sync() {
+  errno = 0;
+  if (!recorder::SyncStream(file_)) return Fail("writing failed");
+  since_sync_.start();
+  unsynced_ = false;
+  return true;
 }
 
 bool RecordAppender::Close(std::string* error) {
@@ -120,10 +139,12 @@ bool RecordAppender::Close(std::string* error) {
       if (!SeekTo(file_, position_) ||
           std::fread(tail.data(), 1, tail.size(), file_) != tail.size())
         Fail("cannot read the end of the file");
-      else if (tail.find('\n') == std::string::npos &&
-               !(TruncateAt(file_, position_) && recorder::SyncStream(file_)))
+      else if (tail.find('\n') == std::string::npos && !TruncateAt(file_, position_))
         Fail("cannot cut off a torn last line");
+      else
+        unsynced_ = true;
     }
+    if (ok() && unsynced_) Sync();
   }
   if (file_ != nullptr) {
     errno = 0;

@@ -44,7 +44,7 @@ TEST(FindResumePoint, HeaderOnlyFilesStartFromTheStartDate) {
   EXPECT_TRUE(r.found);
   EXPECT_EQ(r.offset, 14);
   EXPECT_TRUE(r.pending_line_end);
-  EXPECT_EQ(r.start_time, "");
+  EXPECT_EQ(r.resume_line, "");
   r = Resume(File(0));
   EXPECT_EQ(r.offset, 16);
   EXPECT_FALSE(r.pending_line_end);
@@ -52,7 +52,7 @@ TEST(FindResumePoint, HeaderOnlyFilesStartFromTheStartDate) {
   r = Resume(File(0, Line(0).substr(0, 200)));
   EXPECT_TRUE(r.found);
   EXPECT_EQ(r.offset, 16);
-  EXPECT_EQ(r.start_time, "");
+  EXPECT_EQ(r.resume_line, "");
 }
 
 TEST(FindResumePoint, TheLastAcceptedLineIsReadAgain) {
@@ -65,7 +65,7 @@ TEST(FindResumePoint, TheLastAcceptedLineIsReadAgain) {
     const ResumePoint r = Resume(File(3, tail));
     EXPECT_TRUE(r.found);
     EXPECT_EQ(r.offset, third) << tail.size();
-    EXPECT_EQ(r.start_time, Line(2).substr(0, 17));
+    EXPECT_EQ(r.resume_line, Line(2));
     EXPECT_EQ(r.resume_line_end, third + 532);
     EXPECT_FALSE(r.pending_line_end);
   }
