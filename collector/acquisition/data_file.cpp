@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <fstream>
+#include <optional>
 
 #include "collector/acquisition/recorder_read.h"
 #include "foundation/device_header_query.h"
@@ -85,28 +86,17 @@ bool RewriteHeader(const QString& path, const QString& header, std::int64_t body
   return recorder::WriteFileAtomically(
       target,
       [&](recorder::AtomicFileWriter& out) {
-        if (!out.Write(header.toLatin1().toStdString() + "\r\n")) return false;
-        std::ifstream in(target, std::ios::binary);
-        if (!in.seekg(body_offset)) {
-          *error = target.string() + ": cannot read the file";
-          return false;
-        }
-        std::string chunk(kCopyChunk, '\0');
-        while (in) {
-          in.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
-          if (!out.Write(std::string_view(chunk.data(), static_cast<std::size_t>(in.gcount()))))
-            return false;
-        }
-        if (in.bad()) *error = target.string() + ": cannot read the file";
-        return !in.bad();
+        return out.Write(header.toLatin1().toStdString() + "\r\n") &&
+               recorder::CopyFileRange(out, target, body_offset, -1, error);
       },
       error);
 }
 
 // A file that could not be read, created or written: reported, in the log in
-// any case, and the update ends as a failure.
-bool FileFailure(AcquisitionContext& ctx, const QString& address, const std::string& error) {
-  const QString message = ctx.Text(text::kCannotWrite) + QString::fromLocal8Bit(error);
+// any case, and the update ends as a failure. `error` names the file.
+bool FileFailure(AcquisitionContext& ctx, const QString& address, const std::string& error,
+                 const foundation::Bilingual& what = text::kCannotWrite) {
+  const QString message = ctx.Text(what) + QString::fromLocal8Bit(error);
   ctx.log.ReportMessage(message, Buttons::kOk, Icon::kCritical, QString::fromLatin1(kUpdateError),
                         true);
   ctx.Status(ctx.Text(text::kError) + u": "_s + message);
@@ -189,7 +179,7 @@ bool ReadIntoFile(AcquisitionContext& ctx, const QString& path, const QString& a
   std::string error;
   if (!out.Open(resume.offset, &error)) return FileFailure(ctx, address, error);
   if (!resume.resume_line.empty()) out.KeepResumeLine(resume.resume_line, resume.resume_line_end);
-  if (resume.pending_line_end) out.Write("\r\n");
+  out.Write(resume.line_end_first);
   ctx.Status(Dots(ctx, text::kReading));
   const ReadEnd end = ReadRecorderBlocks(ctx, out, address, start_time, old_device);
   if (!out.Close(&error)) return FileFailure(ctx, address, error);
@@ -202,6 +192,15 @@ bool ReadIntoFile(AcquisitionContext& ctx, const QString& path, const QString& a
     LogResult(ctx, partly ? text::kUpdatePerformedPartly : text::kUpdatePerformed, address, path);
   }
   return true;
+}
+
+// The result of an update that ends because the device has no recorder to
+// read: false for a link or device error; nothing when it has one.
+std::optional<bool> RefusedWithoutRecorder(AcquisitionContext& ctx, const QString& device) {
+  const QString refusal = CheckRecorderActive(ctx, device);
+  if (refusal.isEmpty()) return std::nullopt;
+  ctx.Status(refusal);
+  return !refusal.contains(u">>"_s);
 }
 
 bool Finish(AcquisitionContext& ctx) {
@@ -235,7 +234,8 @@ ResumePoint FindResumePoint(std::string_view tail, std::int64_t file_length) {
       if (!whole_file) continue;
       r.found = true;
       r.offset = file_length;
-      r.pending_line_end = file_length > 0 && tail.back() != '\n';
+      if (file_length > 0 && tail.back() != '\n')
+        r.line_end_first = tail.back() == '\r' ? "\n" : "\r\n";
       return r;
     }
     const std::size_t end = line_end(at);
@@ -314,10 +314,7 @@ bool UpdateDataFile(AcquisitionContext& ctx, const QString& fileName, const QStr
   if (!QFileInfo::exists(path)) return CreateDataFile(ctx, fileName, address);
   ctx.Status(Dots(ctx, text::kUpdating));
   const QString device = DeviceAddress(address);
-  if (const QString refusal = CheckRecorderActive(ctx, device); !refusal.isEmpty()) {
-    ctx.Status(refusal);
-    return !refusal.contains(u">>"_s);
-  }
+  if (const auto refused = RefusedWithoutRecorder(ctx, device)) return *refused;
 
   // Header phase.
   bool differed = false;
@@ -325,7 +322,9 @@ bool UpdateDataFile(AcquisitionContext& ctx, const QString& fileName, const QStr
   std::string error;
   for (int rewrites = 0;; ++rewrites) {
     FileHead head;
-    if (!ReadFileHead(path, head, &error)) return FileFailure(ctx, device, error);
+    if (!ReadFileHead(path, head, &error)) {
+      return FileFailure(ctx, device, error, text::kCannotRead);
+    }
     const QString device_header =
         foundation::ReadDeviceHeader(ctx.ecl, ctx.log, device, old_device);
     if (device_header == head.header && foundation::IsValidHeader(device_header)) break;
@@ -354,7 +353,9 @@ bool UpdateDataFile(AcquisitionContext& ctx, const QString& fileName, const QStr
   // Resume point.
   std::string tail;
   std::int64_t length = 0;
-  if (!ReadTail(path, tail, length, &error)) return FileFailure(ctx, device, error);
+  if (!ReadTail(path, tail, length, &error)) {
+    return FileFailure(ctx, device, error, text::kCannotRead);
+  }
   const ResumePoint resume = FindResumePoint(tail, length);
   if (!resume.found) {
     const QString corrupt = QString::fromLatin1(kTooManyCorruptLines);
@@ -377,10 +378,7 @@ bool UpdateDataFile(AcquisitionContext& ctx, const QString& fileName, const QStr
 bool CreateDataFile(AcquisitionContext& ctx, const QString& fileName, const QString& address) {
   ctx.Status(Dots(ctx, text::kNewCreation));
   const QString device = DeviceAddress(address);
-  if (const QString refusal = CheckRecorderActive(ctx, device); !refusal.isEmpty()) {
-    ctx.Status(refusal);
-    return !refusal.contains(u">>"_s);
-  }
+  if (const auto refused = RefusedWithoutRecorder(ctx, device)) return *refused;
   const QString path = DataFilePath(ctx, fileName);
   if (QFileInfo::exists(path) &&
       ctx.host().ShowMessage(

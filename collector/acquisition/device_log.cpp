@@ -4,7 +4,6 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
-#include <fstream>
 
 #include "collector/acquisition/data_file.h"
 #include "foundation/paths.h"
@@ -30,7 +29,6 @@ constexpr char kErrorTitle[] = "ReadDeviceLog Error";
 // Error texts are shown from their "<<" on, at most this long.
 constexpr int kShownErrorChars = 40;
 constexpr double kLogbookVersion = 2.11;
-constexpr std::size_t kCopyChunk = 64 * 1024;
 
 QStringList ReplyLines(const QString& reply) {
   static const QRegularExpression kLineEnd(u"\r?\n"_s);
@@ -153,22 +151,8 @@ bool ReadDeviceLog(AcquisitionContext& ctx, const QString& fileName, const QStri
   const bool written_ok = recorder::WriteFileAtomically(
       target,
       [&](recorder::AtomicFileWriter& out) {
-        if (!fresh) {
-          std::ifstream in(target, std::ios::binary);
-          std::string chunk(kCopyChunk, '\0');
-          for (qint64 left = last.offset; left > 0;) {
-            in.read(chunk.data(), static_cast<std::streamsize>(
-                                      std::min<qint64>(left, static_cast<qint64>(kCopyChunk))));
-            if (in.gcount() <= 0) {
-              error = target.string() + ": cannot read the file";
-              return false;
-            }
-            if (!out.Write(std::string_view(chunk.data(), static_cast<std::size_t>(in.gcount()))))
-              return false;
-            left -= in.gcount();
-          }
-        }
-        return out.Write(std::string_view(tail.constData(), static_cast<std::size_t>(tail.size())));
+        return (fresh || recorder::CopyFileRange(out, target, 0, last.offset, &error)) &&
+               out.Write(std::string_view(tail.constData(), static_cast<std::size_t>(tail.size())));
       },
       &error);
   if (!written_ok) {

@@ -136,12 +136,16 @@ ReadEnd ReadRecorderBlocks(AcquisitionContext& ctx, RecordAppender& file, const 
       continue;
     }
     // A reply without lines, or without a value to go on from, has nothing
-    // more: asking again would bring the same group once more.
+    // more: asking again would bring the same group once more, and its lines
+    // would be written twice.
     if (lines.empty()) break;
     if (!file.WriteGroup(lines)) return ReadEnd::kNotWritten;
     failures = 0;
     ctx.Status(QString::fromLatin1(lines.front().substr(0, recorder::kTimeStampChars)));
-    continuation = reply.right(kContinuationChars).trimmed();
+    // A value that does not move on would bring the same group again.
+    const QString next = reply.right(kContinuationChars).trimmed();
+    if (next == continuation) break;
+    continuation = next;
     if (ctx.state.abortRequested || continuation.isEmpty()) break;
   }
   if (!failure.isEmpty()) {

@@ -43,11 +43,12 @@ TEST(FindResumePoint, HeaderOnlyFilesStartFromTheStartDate) {
   ResumePoint r = Resume("id=1;typ=TRQ-N");
   EXPECT_TRUE(r.found);
   EXPECT_EQ(r.offset, 14);
-  EXPECT_TRUE(r.pending_line_end);
+  EXPECT_EQ(r.line_end_first, "\r\n");
+  EXPECT_EQ(Resume("id=1;typ=TRQ-N\r").line_end_first, "\n");
   EXPECT_EQ(r.resume_line, "");
   r = Resume(File(0));
   EXPECT_EQ(r.offset, 16);
-  EXPECT_FALSE(r.pending_line_end);
+  EXPECT_EQ(r.line_end_first, "");
   // A creation cut off in its first record: the piece is written over.
   r = Resume(File(0, Line(0).substr(0, 200)));
   EXPECT_TRUE(r.found);
@@ -67,7 +68,7 @@ TEST(FindResumePoint, TheLastAcceptedLineIsReadAgain) {
     EXPECT_EQ(r.offset, third) << tail.size();
     EXPECT_EQ(r.resume_line, Line(2));
     EXPECT_EQ(r.resume_line_end, third + 532);
-    EXPECT_FALSE(r.pending_line_end);
+    EXPECT_EQ(r.line_end_first, "");
   }
   // No acceptable line within the largest window.
   std::string junk;
