@@ -20,12 +20,6 @@ constexpr char kDirectoryQuery[] = ",dirn_";
 // Blocks per group, as the requests ask for them.
 constexpr char kGroupEnd[] = " 10,!+ %6!";
 
-constexpr int kRecordHeadChars = static_cast<int>(recorder::kTimeStampChars) + 1;  // with ";"
-constexpr char kEscapeOne = 1;
-constexpr char kShiftOn = 2;
-constexpr char kShiftOff = 3;
-constexpr int kEscapeOffset = 32;
-
 QString ReadRequest(const QString& address, bool old_device, const QString& continuation,
                     const QString& start_time) {
   const QString read = old_device ? u"fread#"_s : u"fread.#"_s;
@@ -47,7 +41,7 @@ std::vector<std::string> GroupLines(std::string_view data, bool old_device) {
     data = lf == std::string_view::npos ? std::string_view() : data.substr(lf + 1);
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     if (line.empty()) continue;
-    lines.push_back(old_device ? std::string(line) : RecordLineFromBytes(line));
+    lines.push_back(old_device ? std::string(line) : recorder::RecordLineFromBytes(line));
   }
   return lines;
 }
@@ -60,35 +54,6 @@ bool AllAccepted(const std::vector<std::string>& lines) {
 }
 
 }  // namespace
-
-std::string RecordLineFromBytes(std::string_view line) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  const std::size_t head = std::min<std::size_t>(line.size(), kRecordHeadChars);
-  std::string out(line.substr(0, head));
-  out.reserve(recorder::kRecordLineChars);
-  bool shifted = false;
-  for (std::size_t i = head; i < line.size(); ++i) {
-    char c = line[i];
-    if (c == kShiftOn) {
-      shifted = true;
-      continue;
-    }
-    if (c == kShiftOff) {
-      shifted = false;
-      continue;
-    }
-    if (c == kEscapeOne) {
-      if (++i == line.size()) break;
-      c = static_cast<char>(line[i] - kEscapeOffset);
-    } else if (shifted) {
-      c = static_cast<char>(c - kEscapeOffset);
-    }
-    const auto byte = static_cast<unsigned char>(c);
-    out += kHex[byte >> 4];
-    out += kHex[byte & 15];
-  }
-  return out;
-}
 
 QString CheckRecorderActive(AcquisitionContext& ctx, const QString& address) {
   const QString reply = Ask(ctx, address + QLatin1StringView(kRecorderActiveQuery));

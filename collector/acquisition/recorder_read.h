@@ -10,8 +10,6 @@
 // next request sends back.
 
 #include <QString>
-#include <string>
-#include <string_view>
 
 #include "collector/acquisition/acquisition.h"
 #include "collector/acquisition/record_appender.h"
@@ -42,11 +40,5 @@ enum class ReadEnd {
 // failure stay in the file.
 ReadEnd ReadRecorderBlocks(AcquisitionContext& ctx, RecordAppender& file, const QString& address,
                            const QString& startTime, bool oldDevice);
-
-// A newer device's reply line as a record line: the first 18 characters
-// (time stamp and ";") as they are, then the rest un-escaped and written as
-// upper-case hex. Escapes: code 1 takes the next character minus 32; code 2
-// starts and code 3 ends a shifted run, whose characters are taken minus 32.
-std::string RecordLineFromBytes(std::string_view line);
 
 }  // namespace collector::acquisition

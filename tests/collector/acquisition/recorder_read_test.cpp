@@ -13,17 +13,6 @@ namespace {
 using namespace Qt::StringLiterals;
 using testing::AcquisitionTest;
 
-TEST(RecordLineFromBytes, EscapesAndShiftedRunsBecomeHex) {
-  EXPECT_EQ(RecordLineFromBytes("01.02.07 13:45:00;\x01"
-                                "A"),
-            "01.02.07 13:45:00;21");
-  EXPECT_EQ(RecordLineFromBytes("01.02.07 13:45:00;\x02"
-                                "AB\x03"
-                                "C"),
-            "01.02.07 13:45:00;212243");
-  EXPECT_EQ(RecordLineFromBytes("01.02.07 13:45:00;\xff\x01"), "01.02.07 13:45:00;FF");
-}
-
 class RecorderRead : public AcquisitionTest {
  protected:
   // Reads into a file that holds a header line only.
