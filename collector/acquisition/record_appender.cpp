@@ -77,6 +77,7 @@ void RecordAppender::KeepResumeLine(std::string line, std::int64_t line_end) {
 
 bool RecordAppender::Write(std::string_view bytes) {
   if (!ok()) return false;
+  if (bytes.empty()) return true;
   errno = 0;
   if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size())
     return Fail("writing failed");

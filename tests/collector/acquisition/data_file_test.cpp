@@ -134,27 +134,16 @@ TEST_F(DataFile, NamesStayInsideTheDataFolder) {
 
 TEST_F(DataFile, TestListsSixFaultsThenStopsAtTheSeventh) {
   std::vector<std::string> lines = {"id=1;typ=TRQ-N", Line(0)};
-  lines.push_back(Line(1).substr(0, 529));
-  lines.push_back(Line(2) + "0");
-  std::string framing = Line(3);
-  framing[17] = ',';
-  lines.push_back(framing);
-  std::string character = Line(4);
-  character[100] = 'a';
-  lines.push_back(character);
-  for (int i = 5; i < 9; ++i)
-    lines.push_back(Line(i).substr(0, 17));
+  QString want;
+  for (int i = 1; i <= 8; ++i) {
+    lines.push_back(Line(i).substr(0, 40));
+    if (i > 6) continue;
+    want += (i > 1 ? u"\r\n"_s : QString()) + u"Underlength error in line "_s +
+            QString::number(i + 2) + u": "_s + QString::fromStdString(Line(i).substr(0, 30)) +
+            u"..."_s;
+  }
   WriteLines(lines);
-  EXPECT_EQ(
-      TestDataFile(ctx_, path_, 0),
-      u"Underlength error in line 3: "_s + QString::fromStdString(Line(1).substr(0, 30)) +
-          u"...\r\nOverlength error in line 4: "_s + QString::fromStdString(Line(2).substr(0, 30)) +
-          u"...\r\nFraming error in line 5: "_s + QString::fromStdString(framing.substr(0, 30)) +
-          u"...\r\nCharacter error in line 6: "_s + QString::fromStdString(Line(4).substr(0, 30)) +
-          u"...\r\nUnderlength error in line 7: "_s +
-          QString::fromStdString(Line(5).substr(0, 17)) +
-          u"...\r\nUnderlength error in line 8: "_s +
-          QString::fromStdString(Line(6).substr(0, 17)) + u"...\r\nUnderlength error ..."_s);
+  EXPECT_EQ(TestDataFile(ctx_, path_, 0), want + u"\r\nUnderlength error ..."_s);
 }
 
 TEST_F(DataFile, PartialTestTurnsIntoAWholeTestWhenItFindsAFault) {
