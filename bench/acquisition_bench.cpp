@@ -26,7 +26,7 @@
 
 #include "collector/acquisition/data_file.h"
 #include "commlink/connection_file.h"
-#include "commlink/frame.h"
+#include "commlink/frame/frame.h"
 #include "foundation/settings_store.h"
 #include "link_bench_support.h"
 #include "recorder_reader.h"

@@ -102,15 +102,19 @@ double RawAnalogValue(std::int32_t w) {
 
 double CurveValue(int slot, const ChannelWords& w, const DeviceHeader& h) {
   if (slot < 1 || slot > 4 || w.ch1 == kNoValue) return kNoValueD;
-  const double u = VoltageValue(w.ch1, h.scale_factor[0]);
+  // Each quantity decodes only the words it needs: this runs for every
+  // emitted second of every curve.
   const bool has_current = w.ch2 != kNoValue;
-  const double i = has_current ? CurrentValue(w.ch2, h.scale_factor[1]) : 0;
-  const double phi = w.ch3 != kNoValue ? PhaseValue(w.ch3, h.scale_factor[2]) * h.channel_kn[2] : 0;
+  const auto u = [&] { return VoltageValue(w.ch1, h.scale_factor[0]); };
+  const auto i = [&] { return CurrentValue(w.ch2, h.scale_factor[1]); };
+  const auto phi = [&] {
+    return w.ch3 != kNoValue ? PhaseValue(w.ch3, h.scale_factor[2]) * h.channel_kn[2] : 0;
+  };
   switch (h.slot_quantity[static_cast<std::size_t>(slot - 1)]) {
     case 0:
-      return u * h.channel_kn[0];
+      return u() * h.channel_kn[0];
     case 1:
-      return has_current ? i * h.channel_kn[1] : kNoValueD;
+      return has_current ? i() * h.channel_kn[1] : kNoValueD;
     case 2:
       if (!has_current || w.ch3 == kNoValue) return kNoValueD;
       return PhaseValue(w.ch3, h.scale_factor[2]) * h.channel_kn[2];
@@ -121,13 +125,13 @@ double CurveValue(int slot, const ChannelWords& w, const DeviceHeader& h) {
       if (w.ch1 == kAllOnes) return kNoValueD;
       return h.scale_factor[0] == 0 ? TapPosition(w.ch1) : 0;
     case 5:
-      return has_current ? u * i * (h.apply_factors ? h.knp1 : 1) : kNoValueD;
+      return has_current ? u() * i() * (h.apply_factors ? h.knp1 : 1) : kNoValueD;
     case 6:
-      return has_current ? u * i * std::cos(phi * kPi / 180) * h.power_kn : kNoValueD;
+      return has_current ? u() * i() * std::cos(phi() * kPi / 180) * h.power_kn : kNoValueD;
     case 7:
-      return has_current ? u * i * std::sin(-phi * kPi / 180) * h.power_kn : kNoValueD;
+      return has_current ? u() * i() * std::sin(-phi() * kPi / 180) * h.power_kn : kNoValueD;
     case 8:
-      return has_current ? std::cos(phi * kPi / 180) : kNoValueD;
+      return has_current ? std::cos(phi() * kPi / 180) : kNoValueD;
     default:
       return kNoValueD;
   }

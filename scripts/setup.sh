@@ -13,7 +13,7 @@ packages=(
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   # Qt for the services and windows layers
-  qt6-base-dev qt6-serialport-dev libqcustomplot-dev
+  qt6-base-dev qt6-serialport-dev qt6-svg-dev libqcustomplot-dev
   # GUI checks under a virtual display, serial pty pairs, real locales
   xvfb xauth xdotool imagemagick socat locales-all
 )
