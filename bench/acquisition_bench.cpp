@@ -154,8 +154,8 @@ int main(int argc, char** argv) {
   const double throttled_s = Seconds(clock);
   double bytes = 0;
   for (const auto& exchange : requests.exchanges) {
-    bytes += static_cast<double>(commlink::FrameSize(Latin(exchange.request)) +
-                                 commlink::FrameSize(Latin(exchange.reply)));
+    bytes += static_cast<double>(commlink::frame::FrameSize(Latin(exchange.request)) +
+                                 commlink::frame::FrameSize(Latin(exchange.reply)));
   }
   const double limit_s = bytes * bench::kBitsPerByte / bench::kLineBaud;
   std::printf(
