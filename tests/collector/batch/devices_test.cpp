@@ -62,6 +62,44 @@ TEST_F(Devices, UpdateSelectsAndUpdatesEveryDeviceOfTheConnection) {
   EXPECT_TRUE(list.entries[1].selected);
 }
 
+TEST_F(Devices, UpdateRunsWithLogbooksOnTheHighlightedEntryOnlyAndAborted) {
+  StartDevices({"AA:ver=2.5,name=One,grp=G,days=0.1", "AB:ver=2.5,name=Two,grp=G,days=0.1",
+                "AC:ver=2.5,name=Three,grp=G,days=0.1"});
+  // Existing files only, and there are none: nothing is selected, yet with
+  // the logbook option every listed device's logbook is read.
+  EXPECT_TRUE(Run(u"FE=1:CONOPEN Simulator"_s));
+  ASSERT_EQ(runner_.list().entries.size(), 3u);
+  runner_.state().devLogUpdateOnUpdate = true;
+  runner_.Command2_Click();
+  for (const QString& name : {u"G/AA_One"_s, u"G/AB_Two"_s, u"G/AC_Three"_s}) {
+    EXPECT_FALSE(QFileInfo::exists(DataPath(name + u".kdt"_s))) << name.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(DataPath(name + u".log"_s))) << name.toStdString();
+  }
+
+  runner_.state().devLogUpdateOnUpdate = false;
+  for (DeviceList::Entry& entry : runner_.list().entries)
+    entry.selected = true;
+  runner_.list().highlighted = 1;
+  runner_.state().highlightedOnly = true;
+  runner_.Command2_Click();
+  EXPECT_FALSE(QFileInfo::exists(DataPath(u"G/AA_One.kdt"_s)));
+  EXPECT_TRUE(QFileInfo::exists(DataPath(u"G/AB_Two.kdt"_s)));
+  EXPECT_FALSE(runner_.state().highlightedOnly);
+
+  // The update button while the run is busy: the device being read is
+  // finished partly, the rest waits for the next run.
+  ASSERT_TRUE(QFile::remove(DataPath(u"G/AB_Two.kdt"_s)));
+  window_.on_events = [this] {
+    if (runner_.state().acquisition.UpdateRunning && !runner_.state().stopUpdateRun)
+      runner_.Command2_Click();
+  };
+  runner_.Command2_Click();
+  EXPECT_TRUE(QFileInfo::exists(DataPath(u"G/AA_One.kdt"_s)));
+  EXPECT_FALSE(QFileInfo::exists(DataPath(u"G/AB_Two.kdt"_s)));
+  EXPECT_EQ(Count(u"Creation performed partly - AA: (Simulator)"_s), 1u);
+  EXPECT_FALSE(runner_.state().busy);
+}
+
 TEST_F(Devices, OneFileAndTheEventLogbook) {
   StartDevices({"AA:ver=2.5,days=0.1"});
   EXPECT_TRUE(Run(u"UPDATE Simulator,AA,aa.kdt:DLOGUPDATE ,aa,aa.log"_s));
