@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QProcess>
-#include <QRegularExpression>
 #include <cstdio>
 
 namespace collector::batch {
@@ -12,21 +11,6 @@ using foundation::Answer;
 using foundation::Buttons;
 
 namespace {
-
-// Whoever is not there to click answers with the cautious button.
-Answer DefaultAnswer(Buttons buttons) {
-  switch (buttons) {
-    case Buttons::kOk:
-      return Answer::kOk;
-    case Buttons::kYesNo:
-      return Answer::kNo;
-    case Buttons::kOkCancel:
-    case Buttons::kYesNoCancel:
-    case Buttons::kRetryCancel:
-      return Answer::kCancel;
-  }
-  return Answer::kCancel;
-}
 
 QString AnswerName(Answer answer) {
   switch (answer) {
@@ -48,13 +32,9 @@ QString AnswerName(Answer answer) {
 
 Answer HeadlessCollectorHost::ShowMessage(const QString& text, const QString& title,
                                           Buttons buttons, foundation::Icon /*icon*/) {
-  static const QRegularExpression kLineBreak(u"\r?\n"_s);
-  const QString prefix = title.isEmpty() ? QString() : title + u": "_s;
-  for (const QString& line : text.split(kLineBreak)) {
-    if (!line.isEmpty()) log_.WriteLogLine(u"  "_s + prefix + line);
-  }
-  const Answer answer = DefaultAnswer(buttons);
-  log_.WriteLogLine(u"  "_s + prefix + u"-> "_s + AnswerName(answer) + u" (no user)"_s);
+  log_.WriteReportLines(text, title, true, true);
+  const Answer answer = foundation::CautiousAnswer(buttons);
+  log_.WriteReportLines(u"-> "_s + AnswerName(answer) + u" (no user)"_s, title, true, false);
   return answer;
 }
 

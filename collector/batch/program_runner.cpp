@@ -143,7 +143,7 @@ void ProgramRunner::ProgramTimer_Timer() {
     name = Text(kCommandLineBatch);
   } else if (tag.startsWith(u"<al"_s)) {
     static const QRegularExpression kSlotDigit(u"[1-9]"_s);
-    const QRegularExpressionMatch digit = kSlotDigit.match(tag);
+    const QRegularExpressionMatch digit = kSlotDigit.match(tag.left(kTagLength));
     name = u"<AlarmBatch"_s + (digit.hasMatch() ? digit.captured() : u"1"_s) + u'>';
   }
   if (!name.isEmpty() && tag.size() > 4 && tag[4] == u'-') state_.batchMode = kBatchQuiet;
