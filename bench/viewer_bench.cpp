@@ -1,13 +1,15 @@
-// Benchmark of chart building (the data part of drawing a chart, as the
-// viewer's worker thread, kardo-cli chart and this program run it) on the
-// generated one-year file at one-second resolution (regulator, record type 3):
+// Benchmark of drawing a chart on the generated one-year file at one-second
+// resolution (regulator, record type 3), each window twice: the data part
+// alone (as the viewer's worker thread, kardo-cli chart and this program run
+// it), and the whole drawing, with the result handed to the viewer's chart
+// component and rendered offscreen at 1400 x 860 pixels:
 //   - opening the file and having the 3 h window at its end ready (what the
 //     viewer shows after a jump to the end): open, header, file summary,
-//     search, decode, points;
+//     search, decode, points, chart;
 //   - a 7-day window with compression (900 s box buckets);
 //   - the whole year in one window (900 s box buckets), against a full decode
 //     of the same file into a null consumer measured in the same run;
-//   - peak resident memory while drawing the year.
+//   - peak resident memory while drawing the year into the chart.
 //
 //   viewer_bench [--file PATH] [--keep] [--days N]
 //
@@ -19,10 +21,15 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include <QApplication>
+
+#include "kardo/viewer/chart/chart_widget.h"
+#include "kardo/viewer/chart_show.h"
 #include "kardo/viewer/engine/draw_diagram.h"
 #include "recorder/curve_naming.h"
 #include "recorder/record_file.h"
@@ -38,16 +45,39 @@ using bench::Seconds;
 struct Timed {
   double best = 1e9;
   double median = 0;
+  double cpu_median = 0;    // processor time of all threads, seconds
   std::int64_t points = 0;  // per curve, of the last run
 };
 
-Timed TimeDrawing(const engine::ChartRequest& request, int runs) {
+// Processor time of the whole process: on a shared machine the wall clock
+// also counts the time other programs had the processors.
+double CpuSeconds() {
+  return static_cast<double>(std::clock()) / CLOCKS_PER_SEC;
+}
+
+constexpr int kChartWidth = 1400;
+constexpr int kChartHeight = 860;
+
+// Draws `runs` times; with `chart` the result also goes to the chart, which
+// renders it, as the window does when a drawing has finished.
+Timed TimeDrawing(const engine::ChartRequest& request, int runs,
+                  kardo::viewer::chart::ChartWidget* chart = nullptr) {
   Timed t;
   std::vector<double> times;
+  std::vector<double> cpu_times;
   for (int i = 0; i < runs; ++i) {
     const auto t0 = Clock::now();
+    const double cpu0 = CpuSeconds();
     const engine::ChartResult r = engine::DrawDiagram(request);
+    if (chart) {
+      kardo::viewer::ShowChartResult(r, {}, {}, request.english, *chart);
+      if (chart->Render(kChartWidth, kChartHeight).isNull()) {
+        std::fprintf(stderr, "viewer_bench: the chart did not render\n");
+        std::exit(1);
+      }
+    }
     times.push_back(Seconds(t0, Clock::now()));
+    cpu_times.push_back(CpuSeconds() - cpu0);
     if (!r.error.empty()) {
       std::fprintf(stderr, "viewer_bench: %s\n", r.error.c_str());
       std::exit(1);
@@ -56,6 +86,7 @@ Timed TimeDrawing(const engine::ChartRequest& request, int runs) {
   }
   t.best = *std::min_element(times.begin(), times.end());
   t.median = Median(times);
+  t.cpu_median = Median(cpu_times);
   return t;
 }
 
@@ -75,9 +106,18 @@ const char* Verdict(bool met) {
   return met ? "met" : "MISSED";
 }
 
+void PrintWindow(const char* what, const Timed& data, const Timed& shown) {
+  std::printf("%-30s data %8.2f ms  with chart %8.2f ms  (cpu %8.2f / %8.2f ms; %lld points)\n",
+              what, data.median * 1e3, shown.median * 1e3, data.cpu_median * 1e3,
+              shown.cpu_median * 1e3, static_cast<long long>(shown.points));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The chart renders without a screen.
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
   std::filesystem::path path;
   bool keep = false;
   int days = 365;
@@ -132,52 +172,65 @@ int main(int argc, char** argv) {
   request.english = true;
   request.compress = true;
 
+  kardo::viewer::chart::ChartWidget chart;
+  chart.resize(kChartWidth, kChartHeight);
+
   // The 3 h window with the newest data at three quarters of it.
   request.hours = 3;
   request.start = *summary.last_time - 3 * 3600 * 3 / 4;
   const Timed end_window = TimeDrawing(request, 21);
+  const Timed end_window_shown = TimeDrawing(request, 21, &chart);
 
   request.hours = 7 * 24;
   request.start = *summary.first_time + (*summary.end_time - *summary.first_time) / 2;
   const Timed week = TimeDrawing(request, 7);
+  const Timed week_shown = TimeDrawing(request, 7, &chart);
 
   // Reference: the whole file decoded into a null consumer.
   double decode = 1e9;
+  double decode_cpu = 1e9;
   for (int run = 0; run < 3; ++run) {
     bench::NullConsumer sink(false);
     recorder::DeviceHeader h = header;
     const auto t0 = Clock::now();
+    const double cpu0 = CpuSeconds();
     recorder::DecodeWindow(file, *summary.first_time, *summary.end_time, sink, h, nullptr);
     decode = std::min(decode, Seconds(t0, Clock::now()));
+    decode_cpu = std::min(decode_cpu, CpuSeconds() - cpu0);
   }
 
   request.start = *summary.first_time;
   request.hours = static_cast<double>(*summary.end_time - *summary.first_time) / 3600;
+  const Timed year = TimeDrawing(request, 3);
+  // The chart holds the previous drawing until the next one replaces it, as
+  // in the window.
+  chart.Reset({});
   bench::ResetPeakRss();
   const long rss_before = bench::PeakRssKb();
-  const Timed year = TimeDrawing(request, 3);
+  const Timed year_shown = TimeDrawing(request, 3, &chart);
   const long rss_peak = bench::PeakRssKb();
 
   std::printf("file: %.1f MB, %lld records, %s .. %s\n", mb,
               static_cast<long long>(summary.record_count),
               recorder::FormatIsoTime(*summary.first_time).c_str(),
               recorder::FormatIsoTime(*summary.end_time).c_str());
-  std::printf("open + 3 h window at the end:  median %7.2f ms  best %7.2f ms  (%lld points)\n",
-              end_window.median * 1e3, end_window.best * 1e3,
-              static_cast<long long>(end_window.points));
-  std::printf("7-day window, 900 s boxes:     median %7.2f ms  best %7.2f ms  (%lld points)\n",
-              week.median * 1e3, week.best * 1e3, static_cast<long long>(week.points));
-  std::printf("full decode (reference):               %7.3f s\n", decode);
+  PrintWindow("open + 3 h window at the end:", end_window, end_window_shown);
+  PrintWindow("7-day window, 900 s boxes:", week, week_shown);
+  PrintWindow("whole year, 900 s boxes:", year, year_shown);
+  std::printf("full decode (reference):       %8.2f ms  (cpu %8.2f ms)\n", decode * 1e3,
+              decode_cpu * 1e3);
+  std::printf("whole year against full decode: data %.2fx, with chart %.2fx (cpu: %.2fx, %.2fx)\n",
+              year.median / decode, year_shown.median / decode, year.cpu_median / decode_cpu,
+              year_shown.cpu_median / decode_cpu);
   std::printf(
-      "whole year, 900 s boxes:       median %7.3f s   best %7.3f s   (%lld points)  "
-      "%.2fx full decode\n",
-      year.median, year.best, static_cast<long long>(year.points), year.best / decode);
-  std::printf("peak resident memory:          %.1f MB while drawing the year (%.1f MB before)\n",
-              rss_peak / 1024.0, rss_before / 1024.0);
+      "peak resident memory:          %.1f MB while drawing the year into the chart "
+      "(%.1f MB before)\n",
+      rss_peak / 1024.0, rss_before / 1024.0);
   std::printf(
-      "targets: 3 h < 100 ms: %s; 7 days < 150 ms: %s; year < 1 s: %s; memory < 300 MB: %s\n",
-      Verdict(end_window.median < 0.1), Verdict(week.median < 0.15), Verdict(year.median < 1),
-      Verdict(rss_peak < 300 * 1024));
+      "targets (with chart): 3 h < 100 ms: %s; 7 days < 150 ms: %s; year < 1 s: %s; "
+      "memory < 300 MB: %s\n",
+      Verdict(end_window_shown.median < 0.1), Verdict(week_shown.median < 0.15),
+      Verdict(year_shown.median < 1), Verdict(rss_peak < 300 * 1024));
 
   if (remove_after) std::filesystem::remove(path);
   return 0;

@@ -768,6 +768,17 @@ void SchreiberForm::SetIntervalStart(recorder::DeviceSeconds start) {
   DTPicker->setDateTime(ToDateTime(start));
 }
 
+void SchreiberForm::ShowInterval(std::optional<recorder::DeviceSeconds> start,
+                                 const QString& period) {
+  IntervalCombo->setEditText(period);
+  if (start) {
+    SetIntervalStart(*start);
+    // The start was chosen: no move to the file's end when it holds no data.
+    opened_ = false;
+  }
+  DrawDiagram();
+}
+
 void SchreiberForm::RefreshRequest() {
   refresh_pending_ = true;
   RefreshCmd->setStyleSheet(kPendingStyle);

@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <array>
 #include <functional>
+#include <optional>
 
 #include "foundation/app_settings.h"
 #include "kardo/viewer/chart/chart_widget.h"
@@ -73,6 +74,11 @@ class SchreiberForm : public QMainWindow {
   // The interval start in device seconds and its length in hours.
   recorder::DeviceSeconds IntervalStart() const;
   void SetIntervalStart(recorder::DeviceSeconds start);
+  // Shows the interval from `start` with the period `period` as the interval
+  // combo takes it typed in ("3 h", "7 T", "1 M", a bare number of hours),
+  // and draws it. Without a start, a file just opened still shows its end
+  // when the current start lies outside its records.
+  void ShowInterval(std::optional<recorder::DeviceSeconds> start, const QString& period);
   double IntervalHours() const { return interval_hours_; }
   chart::ChartWidget& Chart() { return *Pesgo1; }
   const engine::ChartResult* LastResult() const { return last_result_.get(); }

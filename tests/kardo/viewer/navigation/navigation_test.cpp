@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <string>
+
 namespace kardo::viewer::navigation {
 namespace {
 
@@ -38,6 +41,10 @@ TEST(IntervalText, ParsesNormalisesAndRoundsTheListedInputs) {
       {"1e400 h", false, "3 h", 3},
       {"nan", false, "3 h", 3},
   };
+  // The window runs under the user's locale; a decimal comma must not reach
+  // the combo text.
+  const std::string old_locale = std::setlocale(LC_NUMERIC, nullptr);
+  ASSERT_NE(std::setlocale(LC_NUMERIC, "de_DE.UTF-8"), nullptr);
   for (const Case& c : cases) {
     const Period p = EvalIntervalText(c.input, c.english);
     EXPECT_EQ(p.text, c.text) << c.input;
@@ -45,6 +52,7 @@ TEST(IntervalText, ParsesNormalisesAndRoundsTheListedInputs) {
     // What the window shows is read the same way again.
     EXPECT_EQ(EvalIntervalText(p.text, c.english).text, p.text) << c.input;
   }
+  std::setlocale(LC_NUMERIC, old_locale.c_str());
   // Absurdly long periods are capped, not overflowed.
   EXPECT_LT(EvalIntervalText("1e30 T", false).hours, 200 * 366 * 24 + 1);
 }
