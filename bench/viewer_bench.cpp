@@ -42,18 +42,18 @@ using bench::Clock;
 using bench::Median;
 using bench::Seconds;
 
-struct Timed {
-  double best = 1e9;
-  double median = 0;
-  double cpu_median = 0;    // processor time of all threads, seconds
-  std::int64_t points = 0;  // per curve, of the last run
-};
-
-// Processor time of the whole process: on a shared machine the wall clock
-// also counts the time other programs had the processors.
+// Processor time of the process, all threads: less disturbed than the
+// wall clock on a machine that others are using too.
 double CpuSeconds() {
   return static_cast<double>(std::clock()) / CLOCKS_PER_SEC;
 }
+
+struct Timed {
+  double best = 1e9;
+  double median = 0;
+  double cpu = 1e9;         // least processor time of a run
+  std::int64_t points = 0;  // per curve, of the last run
+};
 
 constexpr int kChartWidth = 1400;
 constexpr int kChartHeight = 860;
@@ -64,7 +64,6 @@ Timed TimeDrawing(const engine::ChartRequest& request, int runs,
                   kardo::viewer::chart::ChartWidget* chart = nullptr) {
   Timed t;
   std::vector<double> times;
-  std::vector<double> cpu_times;
   for (int i = 0; i < runs; ++i) {
     const auto t0 = Clock::now();
     const double cpu0 = CpuSeconds();
@@ -77,7 +76,7 @@ Timed TimeDrawing(const engine::ChartRequest& request, int runs,
       }
     }
     times.push_back(Seconds(t0, Clock::now()));
-    cpu_times.push_back(CpuSeconds() - cpu0);
+    t.cpu = std::min(t.cpu, CpuSeconds() - cpu0);
     if (!r.error.empty()) {
       std::fprintf(stderr, "viewer_bench: %s\n", r.error.c_str());
       std::exit(1);
@@ -86,7 +85,6 @@ Timed TimeDrawing(const engine::ChartRequest& request, int runs,
   }
   t.best = *std::min_element(times.begin(), times.end());
   t.median = Median(times);
-  t.cpu_median = Median(cpu_times);
   return t;
 }
 
@@ -107,9 +105,10 @@ const char* Verdict(bool met) {
 }
 
 void PrintWindow(const char* what, const Timed& data, const Timed& shown) {
-  std::printf("%-30s data %8.2f ms  with chart %8.2f ms  (cpu %8.2f / %8.2f ms; %lld points)\n",
-              what, data.median * 1e3, shown.median * 1e3, data.cpu_median * 1e3,
-              shown.cpu_median * 1e3, static_cast<long long>(shown.points));
+  std::printf(
+      "%-30s data %8.2f ms  with chart %8.2f ms  (least cpu %8.2f / %8.2f ms; %lld points)\n", what,
+      data.median * 1e3, shown.median * 1e3, data.cpu * 1e3, shown.cpu * 1e3,
+      static_cast<long long>(shown.points));
 }
 
 }  // namespace
@@ -220,8 +219,8 @@ int main(int argc, char** argv) {
   std::printf("full decode (reference):       %8.2f ms  (cpu %8.2f ms)\n", decode * 1e3,
               decode_cpu * 1e3);
   std::printf("whole year against full decode: data %.2fx, with chart %.2fx (cpu: %.2fx, %.2fx)\n",
-              year.median / decode, year_shown.median / decode, year.cpu_median / decode_cpu,
-              year_shown.cpu_median / decode_cpu);
+              year.median / decode, year_shown.median / decode, year.cpu / decode_cpu,
+              year_shown.cpu / decode_cpu);
   std::printf(
       "peak resident memory:          %.1f MB while drawing the year into the chart "
       "(%.1f MB before)\n",

@@ -1,5 +1,8 @@
 #include "kardo/viewer/engine/chart_points.h"
 
+#include <bit>
+#include <span>
+
 #include "recorder/curve_value.h"
 
 namespace kardo::viewer::engine {
@@ -41,6 +44,12 @@ int TapOf(std::int32_t ch1, double voltage_scale) {
   return tap == kNoValueD ? kNoValue : static_cast<int>(tap);
 }
 
+// The four exponents compared as one 64-bit word: std::array's operator==
+// calls memcmp, and this runs for every emitted second.
+bool SameExponents(const std::array<std::int16_t, 4>& a, const std::array<std::int16_t, 4>& b) {
+  return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+}
+
 DeviceSeconds FloorDiv(DeviceSeconds a, DeviceSeconds b) {
   const DeviceSeconds q = a / b;
   return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
@@ -63,6 +72,7 @@ int ChooseBucketMode(double hours, bool compress, std::int16_t kind) {
 ChartPointCollector::ChartPointCollector(const recorder::DeviceHeader& header, int compression_s,
                                          int bucket_mode, ChartData& out)
     : out_(out),
+      factors_(header),
       regulator_(header.kind == recorder::kKindRegulator),
       compression_s_(compression_s > 0 ? compression_s : 0),
       bucket_mode_(bucket_mode) {
@@ -108,22 +118,56 @@ void ChartPointCollector::Emit(const recorder::ChannelWords& words, DeviceSecond
   }
   if (curves_ == 0) return;
 
-  float values[4];
-  const bool none = regulator_ && words.ch1 == kNoValue;
+  // Values are computed a run of emissions at a time, one curve after the
+  // other, which is several times faster than one value after the other. A
+  // run ends where the block factors change, as they may between blocks.
+  if (pending_ > 0 && (!SameExponents(header.scale_exp, factors_.scale_exp) ||
+                       header.factor_set_flags != factors_.factor_set_flags)) {
+    ProcessPending();
+  }
+  if (pending_ == 0) {
+    factors_.scale_exp = header.scale_exp;
+    factors_.scale_factor = header.scale_factor;
+    factors_.channel_kn = header.channel_kn;
+    factors_.power_kn = header.power_kn;
+    factors_.factor_set_flags = header.factor_set_flags;
+  }
+  pending_words_[pending_] = words;
+  pending_t_[pending_] = t;
+  if (++pending_ == kRun) ProcessPending();
+}
+
+void ChartPointCollector::ProcessPending() {
+  const std::span<const recorder::ChannelWords> words(pending_words_.data(), pending_);
   for (int c = 0; c < curves_; ++c) {
-    values[c] = none ? kNoValueF
-                     : static_cast<float>(
-                           recorder::SlotValue(slots_[static_cast<std::size_t>(c)], words, header));
+    const auto i = static_cast<std::size_t>(c);
+    recorder::SlotValues(slots_[i], words, factors_, pending_values_[i]);
   }
   if (compression_s_ > 0) {
-    Accumulate(values, t);
+    // The run in stretches that fall into one bucket each.
+    for (std::size_t k = 0; k < pending_;) {
+      if (!InBucket(pending_t_[k])) OpenBucket(pending_t_[k]);
+      std::size_t end = k + 1;
+      while (end < pending_ && InBucket(pending_t_[end]))
+        ++end;
+      Accumulate(k, end);
+      k = end;
+    }
   } else {
-    const DeviceSeconds x[4] = {t, t, t, t};
-    Put(x, values);
+    for (std::size_t k = 0; k < pending_; ++k) {
+      const DeviceSeconds t = pending_t_[k];
+      const DeviceSeconds x[4] = {t, t, t, t};
+      float y[4];
+      for (int c = 0; c < curves_; ++c)
+        y[c] = static_cast<float>(pending_values_[static_cast<std::size_t>(c)][k]);
+      Put(x, y);
+    }
   }
+  pending_ = 0;
 }
 
 void ChartPointCollector::Finish() {
+  ProcessPending();
   // The line ends with the last values at the last point.
   if (regulator_ && have_previous_) {
     AddSetPointStep({previous_t_, previous_setpoint_.setpoint, previous_setpoint_.tolerance_pct});
@@ -168,25 +212,30 @@ void ChartPointCollector::AddSetPointStep(const SetPointStep& step) {
   out_.setpoint_line.push_back(step);
 }
 
-void ChartPointCollector::Accumulate(const float* values, DeviceSeconds t) {
-  if (t < bucket_start_ || t >= bucket_start_ + compression_s_) {
-    if (bucket_start_ >= 0) CloseBucket();
-    bucket_start_ = FloorDiv(t, compression_s_) * compression_s_;
-    bucket_first_t_ = t;
-    for (int c = 0; c < curves_; ++c)
-      reduction_[static_cast<std::size_t>(c)] = Reduction{};
-  }
-  bucket_last_t_ = t;
+void ChartPointCollector::OpenBucket(DeviceSeconds t) {
+  if (bucket_start_ >= 0) CloseBucket();
+  bucket_start_ = FloorDiv(t, compression_s_) * compression_s_;
+  bucket_first_t_ = t;
+  reduction_.fill(Reduction{});
+}
+
+void ChartPointCollector::Accumulate(std::size_t from, std::size_t to) {
+  bucket_last_t_ = pending_t_[to - 1];
   for (int c = 0; c < curves_; ++c) {
-    const float v = values[c];
-    if (v == kNoValueF) continue;
-    Reduction& r = reduction_[static_cast<std::size_t>(c)];
-    r.first_t = r.count == 0 ? t : r.first_t;
-    r.last_t = t;
-    r.max = v > r.max ? v : r.max;
-    r.min = v < r.min ? v : r.min;
-    r.sum += v;
-    ++r.count;
+    // In locals, so that the loop runs in registers rather than through the
+    // members it might otherwise alias.
+    Reduction r = reduction_[static_cast<std::size_t>(c)];
+    const double* values = pending_values_[static_cast<std::size_t>(c)].data();
+    for (std::size_t k = from; k < to; ++k) {
+      const auto v = static_cast<float>(values[k]);
+      if (v == kNoValueF) continue;
+      if (r.count++ == 0) r.first_t = pending_t_[k];
+      r.last_t = pending_t_[k];
+      r.max = v > r.max ? v : r.max;
+      r.min = v < r.min ? v : r.min;
+      r.sum += v;
+    }
+    reduction_[static_cast<std::size_t>(c)] = r;
   }
 }
 

@@ -134,11 +134,11 @@ int ChooseBucketMode(double hours, bool compress, std::int16_t kind);
 // handed on as one block.
 inline constexpr int kPointBufferValues = 20001;
 
-// The chart consumer of decoding (AddChartPoint, Mode 0). Computes the values
-// of the enabled curve slots for every emitted second, tracks tap and
-// set-point changes (regulator family), reduces buckets when compressing, and
-// collects the points in an interleaved buffer of kPointBufferValues values
-// that is appended to the curves block by block.
+// The chart consumer of decoding (AddChartPoint, Mode 0). Tracks tap and
+// set-point changes (regulator family) as the seconds come, computes the
+// values of the enabled curve slots a run of seconds at a time, reduces
+// buckets when compressing, and collects the points in an interleaved buffer
+// of kPointBufferValues values that is appended to the curves block by block.
 //
 // Buckets are aligned to multiples of `compression_s` since 1990-01-01, so
 // that 900 s buckets start at :00, :15, :30 and :45 whatever the window start.
@@ -174,17 +174,33 @@ class ChartPointCollector final : public recorder::DecodeContext {
     DeviceSeconds first_t = 0, last_t = 0;
   };
 
+  void ProcessPending();
   void TrackTap(int tap, DeviceSeconds t);
   void TrackSetPoint(const recorder::ChannelWords& words, const recorder::DeviceHeader& header,
                      DeviceSeconds t);
   void AddSetPointStep(const SetPointStep& step);
-  void Accumulate(const float* values, DeviceSeconds t);
+  bool InBucket(DeviceSeconds t) const {
+    return t >= bucket_start_ && t < bucket_start_ + compression_s_;
+  }
+  void OpenBucket(DeviceSeconds t);
+  // Adds the pending emissions [from, to), all in the open bucket.
+  void Accumulate(std::size_t from, std::size_t to);
   void CloseBucket();
   // Appends one point per curve to the buffer (x[c], y[c] for curve c).
   void Put(const DeviceSeconds* x, const float* y);
   void FlushBuffer();
 
   ChartData& out_;
+  // The header the pending run's values are computed with: the file's
+  // header with the block factors in force when the run began.
+  recorder::DeviceHeader factors_;
+
+  // Emissions whose values are not computed yet.
+  static constexpr std::size_t kRun = 256;
+  std::array<recorder::ChannelWords, kRun> pending_words_;
+  std::array<DeviceSeconds, kRun> pending_t_;
+  std::array<std::array<double, kRun>, 4> pending_values_;
+  std::size_t pending_ = 0;
   std::array<int, 4> slots_{};  // enabled slots, 1..4, in order
   int curves_ = 0;
   bool regulator_ = false;

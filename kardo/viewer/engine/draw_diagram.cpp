@@ -1,5 +1,6 @@
 #include "kardo/viewer/engine/draw_diagram.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -56,8 +57,10 @@ ChartResult DrawDiagram(const ChartRequest& request, const ChartCallbacks& callb
   });
   result.summary = recorder::FileInfo(file, header, &messages);
 
-  result.t1 = request.start;
-  result.t2 = WindowEnd(request.start, request.hours);
+  // Decoding emits nothing while the running time is 0, so a window that
+  // begins at the device epoch or before starts at its first second after.
+  result.t1 = std::max<DeviceSeconds>(request.start, 1);
+  result.t2 = std::max(result.t1, WindowEnd(request.start, request.hours));
   result.compression_s = NoCompress(request.compress) ? 0 : getBestCompress(request.hours);
   result.bucket_mode = ChooseBucketMode(request.hours, request.compress, header.kind);
 

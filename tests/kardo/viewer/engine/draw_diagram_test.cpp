@@ -6,6 +6,7 @@
 #include <map>
 
 #include "devsim/file_generator.h"
+#include "recorder/curve_value.h"
 #include "tests/recorder/test_blocks.h"
 
 namespace kardo::viewer::engine {
@@ -64,6 +65,11 @@ TEST(DrawDiagram, GapsBreakTheCurvesAndEmptyWindowsSayNoData) {
   EXPECT_EQ(after.data.PointCount(), 0);
   request.start = s - 7200;  // before the first
   EXPECT_TRUE(DrawDiagram(request).no_data);
+  request.start = 0;  // from the device epoch on: still the file's data
+  request.hours = 40 * 8766;
+  const ChartResult all = DrawDiagram(request);
+  EXPECT_EQ(all.t1, 1);
+  EXPECT_EQ(all.data.samples, 8);
 }
 
 TEST(DrawDiagram, MissingFileNamesIt) {
@@ -101,6 +107,34 @@ class GeneratedFile : public ::testing::Test {
   }
   static inline TempFile* file_ = nullptr;
 };
+
+// Without compression the chart holds every emitted second with the value
+// of its own block's factors: the file mixes record types with and without
+// scale exponents.
+TEST_F(GeneratedFile, RawPointsAreTheDecodedValuesOfEverySecond) {
+  class Reference final : public recorder::DecodeContext {
+   public:
+    bool Equidistant() const override { return false; }
+    void Emit(const recorder::ChannelWords& w, DeviceSeconds t,
+              recorder::DeviceHeader& h) override {
+      for (int slot = 1; slot <= 3; ++slot)
+        points[static_cast<std::size_t>(slot - 1)].push_back(
+            {t, static_cast<float>(recorder::SlotValue(slot, w, h))});
+    }
+    std::array<std::vector<ChartPoint>, 3> points;
+  };
+  const DeviceSeconds start = recorder::ToDeviceSeconds({2024, 3, 1, 6, 0, 0});
+  const ChartResult chart = DrawDiagram(Request(start, 66, false));
+  ASSERT_EQ(chart.data.curves.size(), 3u);
+
+  recorder::RecordFile file;
+  ASSERT_TRUE(file.Open(file_->path(), nullptr));
+  recorder::DeviceHeader header = chart.header;
+  Reference reference;
+  recorder::DecodeWindow(file, chart.t1, chart.t2, reference, header, nullptr);
+  for (std::size_t c = 0; c < 3; ++c)
+    EXPECT_EQ(chart.data.curves[c].points, reference.points[c]) << "curve " << c;
+}
 
 // Each bucket of a compressed drawing holds exactly the maximum, minimum and
 // mean of the points the uncompressed drawing has in its interval.
