@@ -230,4 +230,12 @@ DeviceSeconds DefaultStart(DeviceSeconds now) {
   return HourStart(now - 7200);
 }
 
+bool RefreshDue(const RefreshCheck& check) {
+  if (check.modified.empty() || check.previous_modified.empty()) return false;
+  if (check.modified == check.previous_modified || check.file != check.previous_file) return false;
+  if (check.zoomed || check.measure_bars > 0) return false;
+  return static_cast<double>(check.start) + 1.5 * check.hours * 3600 >
+         static_cast<double>(check.last_record);
+}
+
 }  // namespace kardo::viewer::navigation

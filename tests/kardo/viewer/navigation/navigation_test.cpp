@@ -112,5 +112,44 @@ TEST(StartTime, RoundingPagingAndDefault) {
   EXPECT_EQ(PagedStart(t, 3, -1), At(2024, 3, 5, 10, 47, 12));
 }
 
+TEST(Refresh, RedrawsAChangedFileOnlyWhileItsEndIsInView) {
+  const DeviceSeconds last = At(2024, 3, 5, 12, 0);
+  RefreshCheck base;
+  base.file = base.previous_file = "/data/a.kdt";
+  base.previous_modified = "2024-03-05T12:00:00.000 530000";
+  base.modified = "2024-03-05T12:00:01.000 530532";
+  base.start = last - 2 * 3600;  // the end in view, 3 h window
+  base.hours = 3;
+  base.last_record = last;
+  EXPECT_TRUE(RefreshDue(base));
+
+  RefreshCheck c = base;
+  c.zoomed = true;
+  EXPECT_FALSE(RefreshDue(c));
+  c = base;
+  c.measure_bars = 1;
+  EXPECT_FALSE(RefreshDue(c));
+  c = base;
+  c.modified = c.previous_modified;
+  EXPECT_FALSE(RefreshDue(c));
+  c = base;
+  c.previous_modified.clear();  // the first check after opening
+  EXPECT_FALSE(RefreshDue(c));
+  c = base;
+  c.modified.clear();  // the file is gone
+  EXPECT_FALSE(RefreshDue(c));
+  c = base;
+  c.previous_file = "/data/b.kdt";
+  EXPECT_FALSE(RefreshDue(c));
+  // Half a window beyond the end still follows; further back does not.
+  c = base;
+  c.start = last - 4 * 3600 - 1800 + 1;
+  EXPECT_TRUE(RefreshDue(c));
+  c.start = last - 4 * 3600 - 1800;
+  EXPECT_FALSE(RefreshDue(c));
+  c.last_record = 0;  // nothing drawn yet
+  EXPECT_TRUE(RefreshDue(c));
+}
+
 }  // namespace
 }  // namespace kardo::viewer::navigation
