@@ -15,12 +15,12 @@
 #include "foundation/app_settings.h"
 #include "foundation/ecl_modul.h"
 #include "foundation/log_file.h"
+#include "foundation/widgets/widget_host.h"
 #include "kardo/viewer/chart/chart_widget.h"
 #include "kardo/viewer/draw_runner.h"
 #include "kardo/viewer/measure/measure.h"
 #include "kardo/viewer/online/file_watch.h"
 #include "kardo/viewer/online/online_session.h"
-#include "kardo/viewer/widget_host.h"
 #include "kardo/viewer/zoom/zoom.h"
 #include "recorder/curve_naming.h"
 #include "recorder/lookup_file.h"
@@ -171,7 +171,7 @@ class SchreiberForm : public QMainWindow {
   foundation::AppSettings& settings_;
   foundation::UiHost& host() const { return settings_.host(); }
 
-  WidgetHost widget_host_;
+  foundation::widgets::WidgetHost widget_host_;
   foundation::LogFile log_;
   foundation::ECL_Modul ecl_;
   online::OnlineSession online_;
