@@ -830,6 +830,7 @@ void SchreiberForm::ShowInterval(std::optional<recorder::DeviceSeconds> start,
                                  const QString& period) {
   IntervalCombo->setEditText(period);
   if (start) {
+    follows_end_ = false;
     SetIntervalStart(*start);
     // The start was chosen: no move to the file's end when it holds no data.
     opened_ = false;
@@ -902,6 +903,7 @@ void SchreiberForm::DateTopCmd_Click(int index) {
 }
 
 void SchreiberForm::StartTimeCommand(int index) {
+  follows_end_ = false;
   switch (index) {
     case 0:
       DTPicker->setFocus();
