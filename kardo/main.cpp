@@ -1,12 +1,13 @@
 // kardo: the viewer. Opens a recorder data file and draws its curves.
 //
-//   kardo [--from T] [--period P] [--overlaid] [SLOT] [FILE]
+//   kardo [--from T] [--period P] [--overlaid] [--follow] [SLOT] [FILE]
 //
 // SLOT, a single digit, chooses the skin-settings slot; FILE is the recorder
 // data file to draw (relative names are taken in the program folder).
 // --from and --period choose the interval shown first, as the start-time
 // picker and the interval box would; --overlaid draws the curves in one
-// plotting area, as "Tile Vertically" unchecked does.
+// plotting area, as "Tile Vertically" unchecked does; --follow redraws the
+// file when it grows, as "with Refresh On Update" does.
 
 #include <QAction>
 #include <QApplication>
@@ -42,7 +43,9 @@ int main(int argc, char** argv) {
       "\"3 h\", \"7 T\", \"1 M\", \"600 s\""_s,
       u"P"_s);
   const QCommandLineOption overlaid(u"overlaid"_s, u"curves in one plotting area"_s);
-  parser.addOptions({from, period, overlaid});
+  const QCommandLineOption follow(u"follow"_s,
+                                  u"redraw when the file grows (File > with Refresh On Update)"_s);
+  parser.addOptions({from, period, overlaid, follow});
   parser.addPositionalArgument(u"SLOT"_s, u"settings slot 0-9 (optional)"_s, u"[SLOT]"_s);
   parser.addPositionalArgument(u"FILE"_s, u"recorder data file (.kdt or .txt)"_s, u"[FILE]"_s);
   // Without an application object the help names no program; give it ours.
@@ -76,6 +79,7 @@ int main(int argc, char** argv) {
   }
   kardo::viewer::SchreiberForm form(settings, parser.positionalArguments().join(u' '));
   if (parser.isSet(overlaid)) form.Action(u"M_Ansicht_Uebereinander"_s)->trigger();
+  if (parser.isSet(follow)) form.Action(u"M_Datei_MitRefresh"_s)->setChecked(true);
   if (start || parser.isSet(period)) {
     form.ShowInterval(start, parser.isSet(period) ? parser.value(period) : u"3 h"_s);
   }
