@@ -18,10 +18,8 @@ QString Latin1(std::string_view text) {
 
 }  // namespace
 
-chart::Titles TitlesFor(const engine::ChartResult& result, const std::string& file,
+chart::Titles TitlesFor(const engine::ChartResult& result, const recorder::TitleSource& source,
                         recorder::LookUpFile& lookup) {
-  recorder::TitleSource source;
-  source.file = file;
   const recorder::ChartTitles t = recorder::ComputeChartTitles(lookup, result.header, source);
   return {Latin1(t.main), Latin1(t.sub), Latin1(t.footer), {}, {}};
 }
@@ -102,7 +100,9 @@ bool RenderChartFile(const engine::ChartResult& result, const std::string& file,
   chart::ChartWidget chart;
   chart.resize(width, height);
   recorder::LookUpFile no_lookup;  // the default titles
-  ShowChartResult(result, TitlesFor(result, file, no_lookup), {}, english, chart);
+  recorder::TitleSource source;
+  source.file = file;
+  ShowChartResult(result, TitlesFor(result, source, no_lookup), {}, english, chart);
   return chart.SaveTo(out, width, height, error);
 }
 

@@ -84,6 +84,7 @@ SchreiberForm::SchreiberForm(foundation::AppSettings& settings, const QString& c
       log_(settings),
       ecl_(settings, log_),
       online_(settings, ecl_),
+      recording_(settings, log_, ecl_),
       command_line_(command_line) {
   setObjectName(u"SchreiberForm"_s);
   settings_.set_host(host ? host : &widget_host_);
@@ -704,7 +705,7 @@ void SchreiberForm::DrawDiagram() {
   IntervalCombo_Eval();
   RemoveMeasure();
   engine::ChartRequest request;
-  request.file = foundation::ToFsPath(current_file_);
+  request.file = foundation::ToFsPath(ShownFile());
   request.start = IntervalStart();
   request.hours = interval_hours_;
   request.compress = Action(u"M_Ansicht_Verdichten"_s)->isChecked();
@@ -768,13 +769,17 @@ void SchreiberForm::OnDrawFinished(quint64, std::shared_ptr<const engine::ChartR
     return;
   }
   if (follows_end_ && !result->cancelled && result->summary.last_time &&
-      *result->summary.last_time > result->t2) {
+      *result->summary.last_time > result->t2 && EndStart() != IntervalStart()) {
     // The view follows the file's end, which has moved beyond the window.
     quiet_draw_ = quiet;
     DateTopCmd_Click(1);
     return;
   }
-  const chart::Titles titles = TitlesFor(*result, current_file_.toLatin1().toStdString(), lookup_);
+  recorder::TitleSource source;
+  source.file = current_file_.toLatin1().toStdString();
+  source.online = online_.online();
+  source.connection_name = online_.connection_name().toLatin1().toStdString();
+  const chart::Titles titles = TitlesFor(*result, source, lookup_);
   ShowChartResult(*result, titles, QuickChecks(), english, *Pesgo1);
   ApplyLayout();
   zoom_.Reset();
@@ -887,15 +892,12 @@ void SchreiberForm::DateTopCmd_Click(int index) {
     return;
   }
   IntervalCombo_Eval();
-  DeviceSeconds reference = 0;
-  if (online_.online()) {
-    reference = Now();
-  } else if (last_result_) {
-    const recorder::FileSummary& summary = last_result_->summary;
-    const auto& t = to_end ? summary.last_time : summary.first_time;
-    if (t) reference = *t;
+  if (to_end) {
+    SetIntervalStart(EndStart());
+  } else if (last_result_ && last_result_->summary.first_time) {
+    SetIntervalStart(
+        nav::JumpStart(IntervalStart(), *last_result_->summary.first_time, interval_hours_, false));
   }
-  SetIntervalStart(nav::JumpStart(IntervalStart(), reference, interval_hours_, to_end));
   if (redraw) {
     DrawDiagramRepeat();
     follows_end_ = to_end;
@@ -1252,27 +1254,60 @@ void SchreiberForm::ApplySetup(const SetupValues& values, bool redraw) {
 
 void SchreiberForm::M_Datei_Online_Click() {
   QAction* entry = Action(u"M_Datei_Online"_s);
-  if (runner_.busy()) {
+  // Not while a drawing or a read from the device runs.
+  if (runner_.busy() || tick_running_) {
     host().Beep();
     entry->setChecked(online_.online());
     return;
   }
   if (online_.online()) {
     online_.SwitchOffline();
-  } else {
-    online_.SwitchOnline();
+    recording_.Stop();
+    entry->setChecked(false);
+    UpdateCaption();
+    if (!current_file_.isEmpty()) DrawDiagram();
+    return;
   }
-  entry->setChecked(online_.online());
+  const bool online = online_.SwitchOnline();
+  entry->setChecked(online);
   UpdateCaption();
+  if (online) StartRecording();
 }
 
 void SchreiberForm::M_Datei_GeraeteAuswahl_Click() {
-  if (runner_.busy()) {
+  if (runner_.busy() || tick_running_) {
     host().Beep();
     return;
   }
-  online_.SelectDevice();
+  const bool chosen = online_.SelectDevice();
   UpdateCaption();
+  if (chosen && online_.online()) StartRecording();
+}
+
+recorder::DeviceSeconds SchreiberForm::EndStart() const {
+  DeviceSeconds end = 0;
+  if (online_.online()) {
+    end = Now();
+  } else if (last_result_ && last_result_->summary.last_time) {
+    end = *last_result_->summary.last_time;
+  }
+  return nav::JumpStart(IntervalStart(), end, interval_hours_, true);
+}
+
+QString SchreiberForm::ShownFile() const {
+  return online_.online() && recording_.active() ? recording_.path() : current_file_;
+}
+
+void SchreiberForm::StartRecording() {
+  IntervalCombo_Eval();
+  const DeviceSeconds from = nav::JumpStart(IntervalStart(), Now(), interval_hours_, true);
+  tick_running_ = true;  // the reads let events through: no tick meanwhile
+  // A device without readable recorder data leaves the file shown (the
+  // reason was reported).
+  if (!recording_.Start(online_.device_address(), from)) recording_.Stop();
+  tick_running_ = false;
+  watch_.Clear();
+  DateTopCmd_Click(1);
 }
 
 void SchreiberForm::ServerAliveTimer_Timer() {
@@ -1283,17 +1318,21 @@ void SchreiberForm::ServerAliveTimer_Timer() {
   if (terminate_requested_) {
     close();
   } else if (!runner_.busy()) {
-    CheckFileUpdate();
+    // Online: what the device recorded since the last tick.
+    if (online_.online() && online_.connected()) recording_.Update();
+    if (!runner_.busy()) CheckFileUpdate();
   }
   tick_running_ = false;
 }
 
 void SchreiberForm::CheckFileUpdate() {
-  if (!Action(u"M_Datei_MitRefresh"_s)->isChecked() || current_file_.isEmpty()) {
+  // Online the device's blocks are always followed.
+  const QString file = ShownFile();
+  if (!(online_.online() || Action(u"M_Datei_MitRefresh"_s)->isChecked()) || file.isEmpty()) {
     watch_.Clear();
     return;
   }
-  nav::RefreshCheck check = watch_.Take(current_file_);
+  nav::RefreshCheck check = watch_.Take(file);
   check.zoomed = zoom_.zoomed();
   check.measure_bars = bars_.count();
   check.start = IntervalStart();
@@ -1382,6 +1421,7 @@ void SchreiberForm::closeEvent(QCloseEvent* event) {
     return;
   }
   online_.SwitchOffline();
+  recording_.Stop();
   Action(u"M_Datei_Online"_s)->setChecked(false);
   foundation::SettingsStore& store = settings_.store();
   if (foundation::ReadOption(store, foundation::kOptionStoreSettings) != 0) {

@@ -19,6 +19,7 @@
 #include "kardo/viewer/chart/chart_widget.h"
 #include "kardo/viewer/draw_runner.h"
 #include "kardo/viewer/measure/measure.h"
+#include "kardo/viewer/online/device_recording.h"
 #include "kardo/viewer/online/file_watch.h"
 #include "kardo/viewer/online/online_session.h"
 #include "kardo/viewer/zoom/zoom.h"
@@ -166,6 +167,15 @@ class SchreiberForm : public QMainWindow {
   void ShowMeasureLines();
   void YAxisLabel(int subset);
   void CheckFileUpdate();
+  // The data file drawn: the device's recent blocks while online, else the
+  // file opened.
+  QString ShownFile() const;
+  // The start that puts the end (the last record, online the present) at
+  // three quarters of the window, on the jump grid.
+  recorder::DeviceSeconds EndStart() const;
+  // Online: reads the device's recent blocks from the window at now on, and
+  // shows them.
+  void StartRecording();
   void ApplySetup(const SetupValues& values, bool redraw);
 
   foundation::AppSettings& settings_;
@@ -175,6 +185,7 @@ class SchreiberForm : public QMainWindow {
   foundation::LogFile log_;
   foundation::ECL_Modul ecl_;
   online::OnlineSession online_;
+  online::DeviceRecording recording_;
   online::FileWatch watch_;
   measure::MeasureBars bars_;
   zoom::ZoomStack zoom_;

@@ -238,14 +238,18 @@ TEST_F(Tools, OnlineWithoutADeviceOffersTheListOnceAndStaysOffline) {
 }
 
 TEST_F(Tools, AnEndRequestClosesThroughTheNormalSequence) {
+  // The scripted device answers the probe and the directory query only: it
+  // has no recorder to read, and the file stays shown.
   form_->Action(u"M_Datei_Online"_s)->trigger();
   ASSERT_TRUE(form_->Online().online());
-  EXPECT_EQ(server_.sent.back(), u"AA::dirn_"_s);
+  EXPECT_TRUE(server_.sent.contains(u"AA::dirn_"_s));
   EXPECT_TRUE(form_->windowTitle().endsWith(u"AA: - Online "_s));
+  WaitIdle();
   dialog_.chosen_device = u"ba:Station 7  [North]"_s;
   form_->Action(u"M_Datei_GeraeteAuswahl"_s)->trigger();
   EXPECT_EQ(form_->Online().device_address(), u"BA:"_s);
-  EXPECT_EQ(server_.sent.back(), u"BA::dirn_"_s);
+  EXPECT_TRUE(server_.sent.contains(u"BA::dirn_"_s));
+  WaitIdle();
 
   form_->ServerAliveTimer_Timer();
   EXPECT_TRUE(form_->isVisible());
