@@ -704,6 +704,11 @@ std::array<bool, 4> SchreiberForm::QuickChecks() const {
 void SchreiberForm::DrawDiagram() {
   IntervalCombo_Eval();
   RemoveMeasure();
+  if (ShownFile().isEmpty()) {
+    // Nothing opened yet: the empty chart stays.
+    RefreshDone();
+    return;
+  }
   engine::ChartRequest request;
   request.file = foundation::ToFsPath(ShownFile());
   request.start = IntervalStart();
