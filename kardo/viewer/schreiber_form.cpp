@@ -1169,10 +1169,10 @@ void SchreiberForm::ZoomOut() {
     host().Beep();
   } else if (zoom_.zoomed()) {
     const zoom::ZoomRange& r = zoom_.current();
+    // A box zoom brings its value range back too.
     Pesgo1->SetZoomRange(r.x_min, r.x_max,
                          r.box ? std::optional(std::pair(r.y_min, r.y_max)) : std::nullopt,
                          r.subset);
-    Pesgo1->SetZoomStyle(r.box ? chart::ZoomStyle::kBox : chart::ZoomStyle::kXOnly);
   } else {
     Pesgo1->UndoZoom();
   }

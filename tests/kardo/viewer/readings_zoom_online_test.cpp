@@ -195,6 +195,8 @@ TEST_F(Tools, VoltageScalingHoldsAcrossDrawings) {
 }
 
 TEST_F(Tools, ATouchedFileIsRedrawnAtItsEndButNotWhileZoomed) {
+  // The ticks come from the test; the file watcher reports on its own.
+  form_->findChild<QTimer*>(u"ServerAliveTimer"_s)->stop();
   form_->Action(u"M_Datei_MitRefresh"_s)->setChecked(true);
   form_->ServerAliveTimer_Timer();  // the first look at the file
   const auto append = [this] {
@@ -206,6 +208,10 @@ TEST_F(Tools, ATouchedFileIsRedrawnAtItsEndButNotWhileZoomed) {
   append();
   form_->ServerAliveTimer_Timer();
   EXPECT_EQ(form_->DrawingsStarted(), drawings + 1);
+  WaitIdle();
+  // Without a tick: the watcher's report.
+  append();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return form_->DrawingsStarted() == drawings + 2; }, 10000));
   WaitIdle();
 
   Q_EMIT form_->Chart().ZoomFinished(At(kFileEnd - 3600), At(kFileEnd), 0, 0, false, 0);
