@@ -7,6 +7,7 @@
 # Each view is chosen through Kardo's own command line (--from, --period,
 # --overlaid), as a user would start it; the picture is taken once the
 # screen has stopped changing (the drawing and its progress bar are done).
+# The readings view clicks into the chart with the mouse.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 out=${1:-build/screenshots}
@@ -16,6 +17,7 @@ display=:${SCREENSHOT_DISPLAY:-97}
 Xvfb "$display" -screen 0 1400x900x24 >/dev/null 2>&1 &
 xvfb=$!
 kardo_pid=
+win=
 cleanup() {
   if [ -n "$kardo_pid" ]; then kill "$kardo_pid" 2>/dev/null || true; fi
   kill "$xvfb" 2>/dev/null || true
@@ -50,17 +52,21 @@ wait_still() {
 }
 
 # One view: start Kardo on FILE from START for PERIOD (extra options after
-# them), wait until the drawing is done and save the screen.
+# them), wait until the drawing is done, run ACTIONS (a function, may be
+# "none") and save the screen.
 shot() {
-  local name=$1 file=$2 start=$3 period=$4
-  shift 4
+  local name=$1 file=$2 start=$3 period=$4 actions=$5
+  shift 5
   build/kardo/kardo --from "$start" --period "$period" "$@" "$file" &
   kardo_pid=$!
-  local win
   win=$(xdotool search --sync --onlyvisible --name Kardo | head -1)
   xdotool windowsize "$win" 1400 900 windowmove "$win" 0 0
   sleep 1
   wait_still
+  if [ "$actions" != none ]; then
+    "$actions"
+    wait_still
+  fi
   import -window root "$out/$name.png"
   kill "$kardo_pid"
   wait "$kardo_pid" 2>/dev/null || true
@@ -68,10 +74,25 @@ shot() {
   echo "$out/$name.png"
 }
 
+# Two measure bars (a click each, the second after the double-click time),
+# the voltage axis at +/-5 %, and the mouse over the chart for the live
+# readout in the status bar.
+bars_and_scaling() {
+  xdotool mousemove 500 250 click 1
+  sleep 1
+  xdotool mousemove 900 250 click 1
+  sleep 0.5
+  xdotool key --window "$win" alt+c
+  sleep 0.5
+  xdotool key 5
+  xdotool mousemove 700 500
+}
+
 for kind in 1 2; do
   file=$work/year$kind.kdt
-  shot kind$kind-3h "$file" "2024-03-12 09:00:00" "3 h"
-  shot kind$kind-7days-compressed "$file" "2024-03-04 00:00:00" "7 T"
-  shot kind$kind-year "$file" "2024-01-01 00:00:00" "366 T"
-  shot kind$kind-7days-overlaid "$file" "2024-03-04 00:00:00" "7 T" --overlaid
+  shot kind$kind-3h "$file" "2024-03-12 09:00:00" "3 h" none
+  shot kind$kind-7days-compressed "$file" "2024-03-04 00:00:00" "7 T" none
+  shot kind$kind-year "$file" "2024-01-01 00:00:00" "366 T" none
+  shot kind$kind-7days-overlaid "$file" "2024-03-04 00:00:00" "7 T" none --overlaid
 done
+shot kind1-readings-scaled "$work/year1.kdt" "2024-03-12 09:00:00" "3 h" bars_and_scaling
