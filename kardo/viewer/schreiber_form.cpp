@@ -1089,10 +1089,9 @@ void SchreiberForm::ShowMeasures(const measure::ReadingText& text) {
   const std::size_t curves = last_result_ ? last_result_->data.curves.size() : 0;
   for (std::size_t c = 0; c < curve_panels.size(); ++c) {
     QLabel* panel = panels_[static_cast<std::size_t>(curve_panels[c])];
-    panel->setVisible(c < curves && c < text.parts.size());
-    if (panel->isVisibleTo(statusBar())) {
-      panel->setText(Latin1(text.parts[c].label) + u": "_s + Latin1(text.parts[c].text));
-    }
+    const bool shown = c < curves && c < text.parts.size();
+    panel->setVisible(shown);
+    if (shown) panel->setText(Latin1(text.parts[c].label) + u": "_s + Latin1(text.parts[c].text));
   }
   const bool regulator = text.parts.size() == curves + 2;
   for (const int panel : {4, 5, 6, 7})
@@ -1112,9 +1111,9 @@ void SchreiberForm::ShowMeasureLines() {
   Pesgo1->SetMeasureLines(std::move(lines));
   // With two bars or more: what changed between the last two.
   QLabel* difference = panels_[11];
-  difference->setVisible(bars_.count() >= 2 && last_result_);
-  if (difference->isVisibleTo(statusBar())) {
-    const int n = bars_.count();
+  const int n = bars_.count();
+  difference->setVisible(n >= 2 && last_result_);
+  if (n >= 2 && last_result_) {
     difference->setText(Latin1(measure::DifferenceText(
         measure::ReadAt(*last_result_, bars_.bar(n - 1).t),
         measure::ReadAt(*last_result_, bars_.bar(n).t), n - 1, n, MeasureStyle())));
