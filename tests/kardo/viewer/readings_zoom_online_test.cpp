@@ -259,7 +259,14 @@ TEST_F(Tools, AnEndRequestClosesThroughTheNormalSequence) {
 
   form_->ServerAliveTimer_Timer();
   EXPECT_TRUE(form_->isVisible());
+  // The request comes while a drawing runs: the close is refused then and
+  // made at the next tick.
+  form_->RefreshCmd_Click();
+  ASSERT_TRUE(form_->DrawBusy());
   end_ = true;
+  form_->ServerAliveTimer_Timer();
+  EXPECT_TRUE(form_->isVisible());
+  WaitIdle();
   form_->ServerAliveTimer_Timer();
   EXPECT_FALSE(form_->isVisible());
   EXPECT_EQ(server_.closes, 1);
