@@ -2,6 +2,8 @@
 //
 //   kardo-cli info FILE [--json]
 //   kardo-cli samples FILE --from T --to T [--equidistant]
+//   kardo-cli export ...   (export_command.h)
+//   kardo-cli stats ...    (stats_command.h)
 //
 // Times are "YYYY-MM-DD hh:mm:ss" (or "dd.mm.yyyy hh:mm:ss" on input).
 
@@ -15,58 +17,25 @@
 #include "recorder/decode.h"
 #include "recorder/device_header.h"
 #include "recorder/record_file.h"
+#include "tools/kardo-cli/cli_support.h"
+#include "tools/kardo-cli/export_command.h"
+#include "tools/kardo-cli/stats_command.h"
 
 namespace {
 
+using namespace kardo_cli;
 using recorder::DeviceSeconds;
-
-constexpr int kExitOk = 0;
-constexpr int kExitFailure = 1;
-constexpr int kExitUsage = 2;
 
 const char kUsage[] =
     "usage: kardo-cli info FILE [--json]\n"
     "       kardo-cli samples FILE --from T --to T [--equidistant]\n"
+    "       kardo-cli export FILE --from T --to T [options]   (kardo-cli export --help)\n"
+    "       kardo-cli stats FILE --from T --to T [options]    (kardo-cli stats --help)\n"
     "T is \"YYYY-MM-DD hh:mm:ss\" or \"dd.mm.yyyy hh:mm:ss\".\n"
     "--lang de|en picks the language of file messages (default en).\n";
 
 int Usage(const std::string& problem) {
-  std::fprintf(stderr, "kardo-cli: %s\n%s", problem.c_str(), kUsage);
-  return kExitUsage;
-}
-
-// File texts are 8-bit Latin-1; the terminal and JSON want UTF-8.
-std::string Utf8(std::string_view latin1) {
-  std::string out;
-  out.reserve(latin1.size());
-  for (const char ch : latin1) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (c < 0x80) {
-      out += ch;
-    } else {
-      out += static_cast<char>(0xC0 | c >> 6);
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
-}
-
-std::string JsonString(std::string_view latin1) {
-  std::string out = "\"";
-  for (const char ch : Utf8(latin1)) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (ch == '"' || ch == '\\') {
-      out += '\\';
-      out += ch;
-    } else if (c < 0x20) {
-      char buf[8];
-      std::snprintf(buf, sizeof buf, "\\u%04x", c);
-      out += buf;
-    } else {
-      out += ch;
-    }
-  }
-  return out + "\"";
+  return UsageError(problem, kUsage);
 }
 
 // Ten significant digits: enough for any recorded value, and free of the
@@ -131,34 +100,6 @@ std::optional<std::string> ParseArgs(int argc, char** argv, Args& a) {
   }
   return std::nullopt;
 }
-
-// Prints the first file message of each kind at once and a count of the
-// rest at the end, so that a damaged file does not flood the terminal.
-class Messages {
- public:
-  Messages(std::string file, bool english)
-      : file_(std::move(file)), english_(english), throttle_([this](const recorder::Message& m) {
-          std::fprintf(stderr, "kardo-cli: %s: %s (%s)\n", file_.c_str(),
-                       std::string(recorder::MessageText(m.kind, english_)).c_str(),
-                       m.detail.c_str());
-        }) {}
-  ~Messages() {
-    for (const auto kind :
-         {recorder::MessageKind::kRecordNotReadable, recorder::MessageKind::kExtractDataError}) {
-      if (const auto n = throttle_.Suppressed(kind)) {
-        std::fprintf(stderr, "kardo-cli: %s: %llu more of \"%s\"\n", file_.c_str(),
-                     static_cast<unsigned long long>(n),
-                     std::string(recorder::MessageText(kind, english_)).c_str());
-      }
-    }
-  }
-  recorder::MessageThrottle* get() { return &throttle_; }
-
- private:
-  std::string file_;
-  bool english_;
-  recorder::MessageThrottle throttle_;
-};
 
 int Info(const Args& a, recorder::RecordFile& file, recorder::DeviceHeader& h) {
   Messages messages(a.file, a.english);
@@ -234,6 +175,13 @@ int Samples(const Args& a, recorder::RecordFile& file, recorder::DeviceHeader& h
 }  // namespace
 
 int main(int argc, char** argv) {
+  const std::string_view command = argc > 1 ? argv[1] : "";
+  if (command == "--help" || command == "-h") {
+    std::fputs(kUsage, stdout);
+    return kExitOk;
+  }
+  if (command == "export") return RunExportCommand(argc - 1, argv + 1);
+  if (command == "stats") return RunStatsCommand(argc - 1, argv + 1);
   Args args;
   if (const auto problem = ParseArgs(argc, argv, args)) return Usage(*problem);
   recorder::RecordFile file;
