@@ -106,8 +106,18 @@ QString ECL_Modul::SendCommand(const QString& command, bool allowEvents, bool sh
       }
       return reply;
     }
+    if (!server->CSend(handle, command)) {
+      // Refused: either another request is still running on this link, or
+      // the handle closed under us. Never wait here, or the reply of the
+      // other request would be taken for ours.
+      reply = Latin(server->CStatus(handle) != 0 ? kLinkBusy : kNoServerConnected);
+      if (showErrors) {
+        settings_.host().ShowMessage(reply, settings_.program_name(), Buttons::kOk,
+                                     Icon::kCritical);
+      }
+      return reply;
+    }
     --tries;
-    server->CSend(handle, command);
     while (server->CStatus(handle) != 0) {
       if (allowEvents) {
         settings_.host().ProcessEvents();

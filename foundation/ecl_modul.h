@@ -26,6 +26,9 @@ namespace foundation {
 // Texts made by the channel itself.
 inline constexpr char kNoServerConnected[] = "<<<no server connected>>>";
 inline constexpr char kRepeatedChecksumError[] = "<<<repeated checksum error>>>";
+// A request made while another one on the same link is still waiting for its
+// reply (from an event handler that ran during the wait). It is not sent.
+inline constexpr char kLinkBusy[] = "<<<link busy with another request>>>";
 inline constexpr char kErrorReplyPrefix[] = "Fehlermeldung: ";  // the same in both languages
 
 // Attempts at creating the component and opening the connection.

@@ -14,10 +14,9 @@ constexpr std::int32_t kSignOnly = 0x8000;
 constexpr double kScale[16] = {0,    0,    0, 0,   1e-6, 1e-5, 1e-4, 1e-3,
                                1e-2, 1e-1, 1, 1e1, 1e2,  1e3,  1e4,  1e5};
 
-// The low 16 bits as a signed number. Words of record type 1 are not reduced
-// while decoding and may stray outside 0..65535.
+// A channel word (0..65535) read as a signed 16-bit number.
 inline std::int32_t S16(std::int32_t w) {
-  return static_cast<std::int16_t>(w & 0xFFFF);
+  return w >= 0x8000 ? w - 0x10000 : w;
 }
 
 double TransformerFactor(std::int16_t code, bool second, const DeviceHeader& h) {
@@ -77,7 +76,7 @@ double VoltageValue(std::int32_t w, double f) {
 double CurrentValue(std::int32_t w, double f) {
   if (f != 0) return S16(w) * f;
   if (w == kSignOnly) return 0;
-  return (w & 0xFFFF) / 1000.0;
+  return w / 1000.0;
 }
 
 double PhaseValue(std::int32_t w, double f) {
@@ -88,13 +87,13 @@ double PhaseValue(std::int32_t w, double f) {
 
 double TapPosition(std::int32_t w) {
   if (w == kAllOnes || w == kNoValue) return kNoValueD;
-  const std::int32_t t = (w & 0xFFFF) / 1024;
+  const std::int32_t t = w / 1024;
   return (t & 32) ? t - 64 : t;
 }
 
 double ToleranceValue(std::int32_t w) {
   if (w == kAllOnes) return 0;
-  return ((w & 0xFFFF) / 1024) / 10.0;
+  return (w / 1024) / 10.0;
 }
 
 double RawAnalogValue(std::int32_t w) {

@@ -113,38 +113,38 @@ class Stream {
   std::size_t pos_ = 0;
 };
 
-struct Words {
-  std::int32_t ch1, ch2, ch3, ch4;
-};
-
-// A new set-point word (and, with exponents, new factor-set flags).
-void ReadSetPoint(Stream& in, bool has_exp, Words& w, DeviceHeader& header) {
+// The codes of a sample. A new set point arrives through `on_flags`, which
+// gets the new factor-set flags of a block with exponents.
+template <class OnFlags>
+inline void ReadSetPoint(Stream& in, bool has_exp, ChannelWords& w, const OnFlags& on_flags) {
   w.ch4 = static_cast<std::int32_t>(in.Word());
-  if (has_exp) {
-    header.factor_set_flags = static_cast<std::int16_t>(in.Nibble());
-    ComputeFactors(true, header);
-  }
+  if (has_exp) on_flags(in.Nibble());
 }
 
 // One sample of record type 1; returns its duration in base intervals.
-inline std::uint32_t DecodeType1Sample(Stream& in, bool has_exp, Words& w, DeviceHeader& header) {
+template <class OnFlags>
+inline std::uint32_t Type1Sample(Stream& in, bool has_exp, ChannelWords& w,
+                                 const OnFlags& on_flags) {
   std::uint32_t e = in.At(0);
   while (e == 15) {  // a new set point; the sample goes on with the next code
     in.Skip(1);
-    ReadSetPoint(in, has_exp, w, header);
+    ReadSetPoint(in, has_exp, w, on_flags);
     e = in.At(0);
   }
   const std::uint32_t n = in.At(1);
   const auto word = static_cast<std::int32_t>(in.WordAt(1));
   const std::int32_t stepped = w.ch1 + kT1Step[n];
   const std::int32_t simple = w.ch1 + kT1Delta[e];
-  w.ch1 = e == 9 ? stepped : e == 14 ? word : simple;
+  // The device's register is 16 bits wide: a step below 0 or above 0xFFFF wraps.
+  w.ch1 = (e == 9 ? stepped : e == 14 ? word : simple) & 0xFFFF;
   in.Skip(in.CodeLength());
   return kT1Units[e] + (e == 13 ? n : 0);
 }
 
-// One delta code D applied to channel word `x` when `on`.
-inline void ApplyDelta(Stream& in, bool on, std::int32_t& x) {
+// One delta code D for channel word `x`: read (and skipped) when `present`,
+// applied when also `apply`. The result wraps to the 16 bits of the device's
+// register.
+inline void Delta(Stream& in, bool present, bool apply, std::int32_t& x) {
   const std::uint32_t d = in.At(0);
   const auto n = static_cast<std::int32_t>(in.At(1));
   const auto byte = static_cast<std::int32_t>(in.At(1) << 4 | in.At(2));
@@ -154,12 +154,16 @@ inline void ApplyDelta(Stream& in, bool on, std::int32_t& x) {
   r = d == 12 ? x - n - 6 : r;
   r = d == 13 ? x + (byte >= 128 ? byte - 256 : byte) : r;
   r = d == 14 ? word : r;
-  x = on ? r : x;
-  in.Skip(on ? in.CodeLength() : 0);
+  x = apply ? r & 0xFFFF : x;
+  in.Skip(present ? in.CodeLength() : 0);
 }
 
 // One sample of record types 2 and 3; returns its duration in base intervals.
-inline std::uint32_t DecodeMaskSample(Stream& in, bool has_exp, Words& w, DeviceHeader& header) {
+// Record type 2 has no channel 3: a delta for it (a damaged block) is read so
+// that the stream stays in step, but the word keeps no value.
+template <class OnFlags>
+inline std::uint32_t MaskSample(Stream& in, bool has_exp, bool has_ch3, ChannelWords& w,
+                                const OnFlags& on_flags) {
   const std::uint32_t c = in.At(0);
   const std::uint32_t n = in.At(1);
   const bool mask = c >= 8;
@@ -171,30 +175,128 @@ inline std::uint32_t DecodeMaskSample(Stream& in, bool has_exp, Words& w, Device
   // Channel 1 only: code 15 brings a new set point, then its real delta.
   while (on1 && in.At(0) == 15) {
     in.Skip(1);
-    ReadSetPoint(in, has_exp, w, header);
+    ReadSetPoint(in, has_exp, w, on_flags);
   }
-  ApplyDelta(in, on1, w.ch1);
-  // Channels 1 and 4 only ever hold reduced words, so reducing them again
-  // when channel 1 carried no delta changes nothing; doing it always saves a
-  // branch that the random control nibbles would mispredict.
-  w.ch1 %= 65536;
-  w.ch4 %= 65536;
-  ApplyDelta(in, on2, w.ch2);
-  w.ch2 = on2 ? w.ch2 & 0xFFFF : w.ch2;
-  ApplyDelta(in, on3, w.ch3);
-  w.ch3 = on3 ? w.ch3 % 65536 : w.ch3;
+  Delta(in, on1, on1, w.ch1);
+  Delta(in, on2, on2, w.ch2);
+  Delta(in, on3, on3 && has_ch3, w.ch3);
   return units;
 }
 
+}  // namespace
+
+void DecodedBlock::Decode(std::string_view block_text, std::int16_t device_kind) {
+  Nibbles n;
+  ToNibbles(block_text, n);
+  Stream in(n);
+  sample_count_ = 0;
+  event_count_ = 0;
+  break_at_ = static_cast<std::uint16_t>(n.first_bad);
+  break_char_ = n.bad_char;
+  // Header changes are recorded, not made: they happen when the block is
+  // emitted. The capacities cannot be reached (see kMaxEvents, kMaxSamples).
+  const auto event = [this](HeaderEvent::What what, std::uint8_t channel, std::uint32_t value) {
+    if (event_count_ < kMaxEvents) {
+      events_[event_count_++] = {sample_count_, what, channel, static_cast<std::int16_t>(value)};
+    }
+  };
+  const auto on_flags = [&event](std::uint32_t flags) {
+    event(HeaderEvent::kFlags, 0, flags);
+    event(HeaderEvent::kComputeFactors, 0, 1);
+  };
+  ChannelWords w;  // channels the record type lacks stay without value
+  const auto add = [&](std::uint32_t duration_s) {
+    if (sample_count_ < kMaxSamples) samples_[sample_count_++] = {w, duration_s};
+    end_ += duration_s;
+  };
+
+  kind_word_ = in.Word();
+  const std::uint32_t stream_length = in.Word();
+  const std::uint32_t start_hi = in.Word();
+  start_ = static_cast<DeviceSeconds>(start_hi << 16 | in.Word());
+  end_ = start_;
+  in.Word();  // reserved
+  base_ = in.Word();
+  if (in.pos() > n.first_bad) {
+    outcome_ = Outcome::kBrokenInHeader;
+    return;
+  }
+  const std::uint32_t record_type = kind_word_ & 0xFF;
+  const bool type_ok =
+      (record_type >= 1 && record_type <= 3) || (record_type >= 17 && record_type <= 19);
+  if ((kind_word_ & 0x8000) == 0 || base_ > 32767 || !type_ok) {
+    outcome_ = Outcome::kNotReadable;
+    return;
+  }
+  const bool has_exp = (record_type & 16) != 0;
+  const std::uint32_t type = record_type & 3;
+  ComputeCodeLengths(n, type == 1);
+
+  // Initial values.
+  w.ch1 = static_cast<std::int32_t>(in.Word());
+  if (has_exp) event(HeaderEvent::kScaleExp, 0, in.Nibble());
+  w.ch4 = static_cast<std::int32_t>(in.Word());
+  if (has_exp) {
+    event(HeaderEvent::kScaleExp, 3, in.Nibble());
+    event(HeaderEvent::kFlags, 0, in.Nibble());
+  }
+  if (type >= 2) {
+    w.ch2 = static_cast<std::int32_t>(in.Word());
+    if (has_exp) event(HeaderEvent::kScaleExp, 1, in.Nibble());
+  }
+  if (type == 3) {
+    w.ch3 = static_cast<std::int32_t>(in.Word());
+    if (has_exp) event(HeaderEvent::kScaleExp, 2, in.Nibble());
+  }
+  if (in.pos() > n.first_bad) {
+    outcome_ = Outcome::kBrokenInValues;
+    return;
+  }
+  event(HeaderEvent::kComputeFactors, 0, has_exp ? 1 : 0);
+
+  // Nibbles of the stream counted from nibble 25, initial values included.
+  const std::size_t stream_end = kBlockHeaderNibbles + stream_length;
+  outcome_ = Outcome::kComplete;
+  // The analog family's initial values are a sample of their own.
+  if (device_kind == kKindAnalog && in.pos() < stream_end) add(base_);
+  while (in.pos() < stream_end) {
+    const std::uint32_t units = type == 1 ? Type1Sample(in, has_exp, w, on_flags)
+                                          : MaskSample(in, has_exp, type == 3, w, on_flags);
+    if (in.pos() > n.first_bad) {
+      // The sample ran into a bad character or past the end. What was decoded
+      // up to there stays accounted for, so that the next block does not mark
+      // the same seconds again as a gap.
+      outcome_ = Outcome::kBrokenInStream;
+      break;
+    }
+    add(units * base_);
+  }
+}
+
+namespace {
+
+void Apply(const DecodedBlock::HeaderEvent& e, DeviceHeader& header) {
+  switch (e.what) {
+    case DecodedBlock::HeaderEvent::kScaleExp:
+      header.scale_exp[e.channel] = e.value;
+      break;
+    case DecodedBlock::HeaderEvent::kFlags:
+      header.factor_set_flags = e.value;
+      break;
+    case DecodedBlock::HeaderEvent::kComputeFactors:
+      ComputeFactors(e.value != 0, header);
+      break;
+  }
+}
+
 // Emits the seconds of a sample [t0, t0 + r) that fall into [t1, t2].
-inline void EmitSample(const Words& w, DeviceSeconds t0, DeviceSeconds r, DeviceSeconds t1,
-                       DeviceSeconds t2, bool equidistant, DecodeContext& context,
+inline void EmitSample(const ChannelWords& words, DeviceSeconds t0, DeviceSeconds r,
+                       DeviceSeconds t1, DeviceSeconds t2, bool equidistant, DecodeContext& context,
                        DeviceHeader& header) {
   const DeviceSeconds first = t0 > t1 ? t0 : t1;
   const DeviceSeconds end = t0 + r - 1;
   const DeviceSeconds last = end < t2 ? end : t2;
   if (first > last) return;
-  const ChannelWords words{w.ch1, w.ch2, w.ch3, w.ch4};
   if (equidistant) {
     for (DeviceSeconds t = first; t <= last; ++t)
       context.Emit(words, t, header);
@@ -204,16 +306,71 @@ inline void EmitSample(const Words& w, DeviceSeconds t0, DeviceSeconds r, Device
   }
 }
 
-std::string DescribeBreak(const Nibbles& n) {
-  std::string text = "block broke off at hex digit " + std::to_string(n.first_bad + 1) + ": ";
-  if (n.bad_char == 0) return text + "the block ends there";
-  const auto c = static_cast<unsigned char>(n.bad_char);
-  if (c >= 0x20 && c < 0x7F)
-    return text + "'" + std::string(1, n.bad_char) + "' is not a hex digit";
+std::string DescribeBreak(std::size_t at, char bad_char) {
+  std::string text = "block broke off at hex digit " + std::to_string(at + 1) + ": ";
+  if (bad_char == 0) return text + "the block ends there";
+  const auto c = static_cast<unsigned char>(bad_char);
+  if (c >= 0x20 && c < 0x7F) return text + "'" + std::string(1, bad_char) + "' is not a hex digit";
   return text + "character " + std::to_string(c) + " is not a hex digit";
 }
 
 }  // namespace
+
+void DecodedBlock::Emit(DeviceSeconds t1, DeviceSeconds t2, DeviceSeconds& tn,
+                        DecodeContext& context, DeviceHeader& header,
+                        MessageThrottle* messages) const {
+  const auto broken = [&] {
+    if (messages)
+      messages->Report(MessageKind::kExtractDataError, DescribeBreak(break_at_, break_char_));
+  };
+  if (outcome_ == Outcome::kNotReadable) {
+    if (messages) {
+      messages->Report(MessageKind::kRecordNotReadable,
+                       "block kind word " + std::to_string(kind_word_) + ", base interval " +
+                           std::to_string(base_));
+    }
+    return;
+  }
+  if (outcome_ == Outcome::kBrokenInHeader) return broken();
+  const bool equidistant = context.Equidistant();
+
+  // A gap before the block is marked with no-value emissions, like a sample
+  // without values from the running time to the second before the block. Only
+  // the part up to the window end: a damaged block whose start lies years
+  // ahead must not flood the consumer with seconds nobody asked for.
+  if (tn > 0 && tn < start_) {
+    const DeviceSeconds last = start_ - 1 < t2 ? start_ - 1 : t2;
+    if (tn <= last) {
+      const ChannelWords none;
+      if (equidistant) {
+        for (DeviceSeconds t = tn; t <= last; ++t)
+          context.Emit(none, t, header);
+      } else {
+        context.Emit(none, tn, header);
+        if (last > tn) context.Emit(none, last, header);
+      }
+    }
+    tn = start_;
+  }
+
+  const bool emit = tn >= 1;
+  std::size_t e = 0;
+  DeviceSeconds t = start_;
+  for (std::size_t i = 0; i < sample_count_; ++i) {
+    while (e < event_count_ && events_[e].before_sample <= i)
+      Apply(events_[e++], header);
+    const Sample& sample = samples_[i];
+    if (emit) EmitSample(sample.words, t, sample.duration_s, t1, t2, equidistant, context, header);
+    t += sample.duration_s;
+  }
+  // Changes after the last sample: those of a block without samples, or of
+  // the sample a break cut short.
+  while (e < event_count_)
+    Apply(events_[e++], header);
+  if (outcome_ == Outcome::kBrokenInValues) return broken();
+  if (outcome_ == Outcome::kBrokenInStream) broken();
+  if (tn < end_) tn = end_;
+}
 
 std::optional<DeviceSeconds> BlockStartTime(std::string_view block_text) {
   if (block_text.size() < 16) return std::nullopt;
@@ -227,90 +384,9 @@ std::optional<DeviceSeconds> BlockStartTime(std::string_view block_text) {
 
 void ExtractData(std::string_view block_text, DeviceSeconds t1, DeviceSeconds t2, DeviceSeconds& tn,
                  DecodeContext& context, DeviceHeader& header, MessageThrottle* messages) {
-  Nibbles n;
-  ToNibbles(block_text, n);
-  Stream in(n);
-  auto broken = [&] {
-    if (messages) messages->Report(MessageKind::kExtractDataError, DescribeBreak(n));
-  };
-
-  const std::uint32_t kind_word = in.Word();
-  const std::uint32_t stream_length = in.Word();
-  const std::uint32_t start_hi = in.Word();
-  const auto block_start = static_cast<DeviceSeconds>(start_hi << 16 | in.Word());
-  in.Word();  // reserved
-  const std::uint32_t base = in.Word();
-  if (in.pos() > n.first_bad) return broken();
-  const std::uint32_t record_type = kind_word & 0xFF;
-  const bool type_ok =
-      (record_type >= 1 && record_type <= 3) || (record_type >= 17 && record_type <= 19);
-  if ((kind_word & 0x8000) == 0 || base > 32767 || !type_ok) {
-    if (messages) {
-      messages->Report(MessageKind::kRecordNotReadable,
-                       "block kind word " + std::to_string(kind_word) + ", base interval " +
-                           std::to_string(base));
-    }
-    return;
-  }
-  const bool has_exp = (record_type & 16) != 0;
-  const std::uint32_t type = record_type & 3;
-  ComputeCodeLengths(n, type == 1);
-  const bool equidistant = context.Equidistant();
-
-  // A gap before the block: mark it with no-value emissions.
-  if (tn > 0 && tn < block_start) {
-    const ChannelWords none;
-    while (tn < block_start) {
-      context.Emit(none, tn, header);
-      ++tn;
-      if (!equidistant && tn < block_start - 1) tn = block_start - 1;
-    }
-  }
-
-  // Initial values; channels the record type lacks stay without value.
-  Words w{kNoValue, kNoValue, kNoValue, kNoValue};
-  w.ch1 = static_cast<std::int32_t>(in.Word());
-  if (has_exp) header.scale_exp[0] = static_cast<std::int16_t>(in.Nibble());
-  w.ch4 = static_cast<std::int32_t>(in.Word());
-  if (has_exp) {
-    header.scale_exp[3] = static_cast<std::int16_t>(in.Nibble());
-    header.factor_set_flags = static_cast<std::int16_t>(in.Nibble());
-  }
-  if (type >= 2) {
-    w.ch2 = static_cast<std::int32_t>(in.Word());
-    if (has_exp) header.scale_exp[1] = static_cast<std::int16_t>(in.Nibble());
-  }
-  if (type == 3) {
-    w.ch3 = static_cast<std::int32_t>(in.Word());
-    if (has_exp) header.scale_exp[2] = static_cast<std::int16_t>(in.Nibble());
-  }
-  if (in.pos() > n.first_bad) return broken();
-  ComputeFactors(has_exp, header);
-
-  // Nibbles of the stream counted from nibble 25, initial values included.
-  const std::size_t stream_end = kBlockHeaderNibbles + stream_length;
-  DeviceSeconds t = block_start;  // start of the next sample
-  const bool emit = tn >= 1;
-  if (header.kind == kKindAnalog && in.pos() < stream_end) {
-    // The analog family's initial values are a sample of their own.
-    if (emit) EmitSample(w, t, base, t1, t2, equidistant, context, header);
-    t += base;
-  }
-  while (in.pos() < stream_end) {
-    const std::uint32_t units = type == 1 ? DecodeType1Sample(in, has_exp, w, header)
-                                          : DecodeMaskSample(in, has_exp, w, header);
-    if (in.pos() > n.first_bad) {
-      // The sample ran into a bad character or past the end. What was decoded
-      // up to there stays accounted for, so that the next block does not mark
-      // the same seconds again as a gap.
-      broken();
-      break;
-    }
-    const DeviceSeconds r = static_cast<DeviceSeconds>(units) * base;
-    if (emit) EmitSample(w, t, r, t1, t2, equidistant, context, header);
-    t += r;
-  }
-  if (tn < t) tn = t;
+  DecodedBlock block;
+  block.Decode(block_text, header.kind);
+  block.Emit(t1, t2, tn, context, header, messages);
 }
 
 }  // namespace recorder

@@ -2,6 +2,7 @@
 // Decoding of one recorder block (256 bytes as 512 hex digits) into timed
 // samples of four channel words, and their hand-over to a consumer.
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -46,11 +47,68 @@ class DecodeContext {
   virtual void Emit(const ChannelWords& words, DeviceSeconds t, DeviceHeader& header) = 0;
 };
 
+// One block decoded into its samples, not yet handed to a consumer.
+//
+// Decoding a block needs nothing from the blocks before it; emitting needs the
+// running time and the header state (factors) they left behind. Keeping the
+// two apart lets a long window be decoded on several threads and still be
+// emitted in file order, call for call as ExtractData would emit it: the
+// changes decoding makes to the header (scale exponents, factor-set flags,
+// recomputed factors) are recorded and applied during Emit, at the sample
+// where they happened.
+//
+// Fixed capacity, no allocation: a block has 488 nibbles after its header,
+// each sample takes at least one, and each factor change at least six.
+class DecodedBlock {
+ public:
+  // Decodes `block_text` (the 512 hex digits of a record line). `device_kind`
+  // is the header's kind: the analog family's initial values form a sample.
+  void Decode(std::string_view block_text, std::int16_t device_kind);
+  // Emits what Decode found, exactly as ExtractData does.
+  void Emit(DeviceSeconds t1, DeviceSeconds t2, DeviceSeconds& tn, DecodeContext& context,
+            DeviceHeader& header, MessageThrottle* messages) const;
+
+  struct Sample {
+    ChannelWords words;
+    std::uint32_t duration_s;
+  };
+  struct HeaderEvent {
+    enum What : std::uint8_t { kScaleExp, kFlags, kComputeFactors };
+    std::uint16_t before_sample;  // applied before this sample is emitted
+    What what;
+    std::uint8_t channel;  // kScaleExp: 0..3
+    std::int16_t value;    // the exponent, the flags, or hasExponents
+  };
+  static constexpr std::size_t kMaxSamples = 512;
+  static constexpr std::size_t kMaxEvents = 256;
+
+ private:
+  enum class Outcome : std::uint8_t {
+    kComplete,
+    kNotReadable,     // invalid block header: nothing happens
+    kBrokenInHeader,  // the block header itself is cut or not hex
+    kBrokenInValues,  // the initial values are: the gap is still marked
+    kBrokenInStream,  // a sample is: what came before it stays
+  };
+  Outcome outcome_ = Outcome::kComplete;
+  DeviceSeconds start_ = 0;  // block start time
+  DeviceSeconds end_ = 0;    // the second after the last complete sample
+  std::uint32_t kind_word_ = 0;
+  std::uint32_t base_ = 0;
+  std::uint16_t break_at_ = 0;  // first position that is not a hex digit
+  char break_char_ = 0;         // the character there, 0 when the text ended
+  std::uint16_t sample_count_ = 0;
+  std::uint16_t event_count_ = 0;
+  std::array<Sample, kMaxSamples> samples_;
+  std::array<HeaderEvent, kMaxEvents> events_;
+};
+
 // Decodes one block and emits the seconds of [t1, t2] (both inclusive) to
 // `context`. `tn` is the running time owned by the caller: the first second
 // not yet accounted for (0: emit nothing). A gap between `tn` and the block
-// start is marked by no-value emissions. Problems go to `messages` (may be
-// null); a block that breaks off midway keeps what it emitted so far.
+// start is marked by no-value emissions, up to t2 at most. Problems go to
+// `messages` (may be null); a block that breaks off midway keeps what it
+// emitted so far.
 void ExtractData(std::string_view block_text, DeviceSeconds t1, DeviceSeconds t2, DeviceSeconds& tn,
                  DecodeContext& context, DeviceHeader& header, MessageThrottle* messages);
 

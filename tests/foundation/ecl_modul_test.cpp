@@ -101,6 +101,25 @@ TEST_F(EclTest, AHandlerThatClosesTheConnectionEndsTheWait) {
   EXPECT_EQ(ecl_.ServerState(), kStateNoServer);
 }
 
+TEST_F(EclTest, ARequestFromAHandlerDuringAWaitIsRefusedAndNeverGetsTheOtherReply) {
+  Connect();
+  server_.busy_polls = 3;
+  server_.reply = [](const QString& command) { return u"reply to "_s + command; };
+  QString inner;
+  std::int16_t inner_tries = 3;
+  host_.on_events = [&] {
+    if (inner.isEmpty()) inner = Send(u"AA:,timer"_s, inner_tries, true);
+  };
+  std::int16_t tries = 3;
+  EXPECT_EQ(Send(u"AA:,fread"_s, tries, true), u"reply to AA:,fread"_s);
+  EXPECT_EQ(inner, QString::fromLatin1(kLinkBusy));
+  EXPECT_EQ(inner_tries, 3);  // not counted as a transmission
+  EXPECT_EQ(server_.sent, QStringList{u"AA:,fread"_s});
+  EXPECT_EQ(server_.refused, QStringList{u"AA:,timer"_s});
+  // Once the link is free again the same request goes through.
+  EXPECT_EQ(Send(u"AA:,timer"_s, inner_tries), u"reply to AA:,timer"_s);
+}
+
 TEST_F(EclTest, SuccessfulOpenTakesTheServersNameAndSetsTheLink) {
   ecl_.set_connectionName(u"peer north"_s);
   ASSERT_TRUE(ecl_.OpenServer(false));

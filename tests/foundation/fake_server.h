@@ -27,6 +27,7 @@ struct ServerScript {
   // Requests: every transmission, the CTimeout in force when it was sent,
   // the replies, and which transmissions come back damaged.
   QStringList sent;
+  QStringList refused;  // sent while a request was still running
   QList<int> timeouts_sent;
   std::function<QString(const QString& command)> reply = [](const QString&) { return QString(); };
   std::deque<bool> damaged;  // front = next transmission; empty = good
@@ -63,7 +64,12 @@ class FakeServer : public commlink::ServerApi {
   bool CDecimalComma(commlink::Handle) override { return s_.decimal_comma; }
   void SetCDecimalComma(commlink::Handle, bool v) override { s_.decimal_comma = v; }
   QString CGetPhoneNr(commlink::Handle) override { return s_.phone; }
+  // Like the real link: one request at a time.
   bool CSend(commlink::Handle, const QString& command) override {
+    if (polls_left_ > 0) {
+      s_.refused << command;
+      return false;
+    }
     s_.sent << command;
     s_.timeouts_sent << s_.timeout;
     damaged_ = !s_.damaged.empty() && s_.damaged.front();

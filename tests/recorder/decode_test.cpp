@@ -99,7 +99,7 @@ TEST(ExtractData, MaskSamplesOfRecordType3) {
                                   "3"               // x4
                                   "AF"              // 15 on ch2: no change
                                   "CE0000"
-                                  "C6"    // ch1 0, then -1 stays -1
+                                  "C6"    // ch1 0, then -1 wraps to 0xFFFF
                                   "A6");  // ch2 -1
   const Decoded d = Decode(block, true, 5000);
   CheckSeconds(d.out, {{5000, 5001, {500, 0x1000, 0x50, 100}},
@@ -111,8 +111,8 @@ TEST(ExtractData, MaskSamplesOfRecordType3) {
                        {5056, 5063, {501, 4086, 0x8001, 200}},
                        {5064, 5065, {501, 4086, 0x8001, 200}},
                        {5066, 5067, {0, 4086, 0x8001, 200}},
-                       {5068, 5069, {-1, 4086, 0x8001, 200}},
-                       {5070, 5071, {-1, 4085, 0x8001, 200}}});
+                       {5068, 5069, {0xFFFF, 4086, 0x8001, 200}},
+                       {5070, 5071, {0xFFFF, 4085, 0x8001, 200}}});
   EXPECT_EQ(d.tn, 5072);
 }
 
@@ -125,6 +125,47 @@ TEST(ExtractData, RecordType2MasksChannel2AndLeavesChannel3Empty) {
                                  "C6"),
                            true, 10);
   CheckSeconds(d.out, {{10, 10, {1, 0xFFFF, kNo, 2}}, {11, 11, {0, 0xFFFF, kNo, 2}}});
+}
+
+TEST(ExtractData, ChannelWordsWrapLikeTheDevicesSixteenBitRegisters) {
+  // Type 1: 0 - 1, + 1, then 0xFFFF + 4 and 0xFFFF + 12 (code 9/7).
+  const Decoded t1 = Decode(Block(0x8001, 1, 10,
+                                  "00000064"
+                                  "5"
+                                  "1"
+                                  "EFFFF4"
+                                  "EFFFF97"),
+                            true, 10);
+  CheckSeconds(t1.out, {{10, 10, {0xFFFF, kNo, kNo, 100}},
+                        {11, 11, {0, kNo, kNo, 100}},
+                        {12, 12, {0xFFFF, kNo, kNo, 100}},
+                        {13, 13, {3, kNo, kNo, 100}},
+                        {14, 14, {0xFFFF, kNo, kNo, 100}},
+                        {15, 15, {11, kNo, kNo, 100}}});
+  // Mask samples: every channel wraps at both ends, whatever the delta code.
+  const Decoded t3 = Decode(Block(0x8003, 1, 10,
+                                  "0000"
+                                  "0064"
+                                  "FFFF"
+                                  "0000"          // ch1, ch4, ch2, ch3
+                                  "F616"          // ch1 -1, ch2 +1, ch3 -1
+                                  "FD02D7FDFF"),  // ch1 +2, ch2 +127, ch3 -1
+                            true, 10);
+  CheckSeconds(t3.out, {{10, 10, {0xFFFF, 0, 0xFFFF, 100}}, {11, 11, {1, 127, 0xFFFE, 100}}});
+}
+
+TEST(ExtractData, RecordType2ReadsAChannel3DeltaButKeepsNoValue) {
+  // Control nibble 11 selects channels 2 and 3; type 2 has no channel 3, so
+  // its absolute word is skipped and the next sample is read in step.
+  const Decoded d = Decode(Block(0x8002, 1, 10,
+                                 "0001"
+                                 "0002"
+                                 "0010"
+                                 "B1E1234"  // ch2 +1, ch3 absolute 0x1234 (dropped)
+                                 "C1"),     // ch1 +1
+                           true, 10);
+  CheckSeconds(d.out, {{10, 10, {1, 0x11, kNo, 2}}, {11, 11, {2, 0x11, kNo, 2}}});
+  EXPECT_EQ(d.broken, 0u);
 }
 
 TEST(ExtractData, ScaleExponentsAndFactorSetFlags) {
@@ -188,6 +229,24 @@ TEST(ExtractData, GapBeforeTheBlock) {
   const Decoded one = Decode(block, false, 99);
   ASSERT_EQ(one.out.size(), 2u);
   EXPECT_EQ(one.out[0], (testing::Emitted{none, 99}));
+}
+
+TEST(ExtractData, GapMarksStopAtTheWindowEnd) {
+  // A damaged line whose inner start time lies ten years ahead: the gap marks
+  // end with the window, and the running time still moves to the block start.
+  const DeviceSeconds far = 1000 + 10LL * 365 * 86400;
+  const std::string block = Block(0x8001, 1, static_cast<std::uint32_t>(far),
+                                  "00010002"
+                                  "0");
+  const ChannelWords none;
+  const Decoded rows = Decode(block, true, 1000, 1000, 1009);
+  CheckSeconds(rows.out, {{1000, 1009, none}});
+  EXPECT_EQ(rows.tn, far + 1);
+  const Decoded chart = Decode(block, false, 1000, 1000, 1009);
+  EXPECT_EQ(chart.out, (std::vector<testing::Emitted>{{none, 1000}, {none, 1009}}));
+  EXPECT_EQ(chart.tn, far + 1);
+  // A running time already past the window end emits nothing at all.
+  EXPECT_TRUE(Decode(block, true, 1010, 1000, 1009).out.empty());
 }
 
 TEST(ExtractData, WindowSelectsFirstAndLastSecondOfASample) {
