@@ -21,54 +21,14 @@
 #include <string>
 #include <vector>
 
-#include "devsim/file_generator.h"
+#include "bench_support.h"
 #include "recorder/curve_naming.h"
 #include "recorder/curve_value.h"
 #include "recorder/record_file.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double Seconds(Clock::time_point a, Clock::time_point b) {
-  return std::chrono::duration<double>(b - a).count();
-}
-
-// Peak resident set size in kB since the last reset (Linux).
-long PeakRssKb() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind("VmHWM:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
-  }
-  return -1;
-}
-
-void ResetPeakRss() {
-  std::ofstream clear("/proc/self/clear_refs");
-  clear << "5";
-}
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[v.size() / 2];
-}
-
-class NullConsumer final : public recorder::DecodeContext {
- public:
-  explicit NullConsumer(bool equidistant) : equidistant_(equidistant) {}
-  bool Equidistant() const override { return equidistant_; }
-  void Emit(const recorder::ChannelWords& w, recorder::DeviceSeconds,
-            recorder::DeviceHeader&) override {
-    ++count;
-    check += w.ch1;
-  }
-  std::int64_t count = 0;
-  std::int64_t check = 0;
-
- private:
-  bool equidistant_;
-};
+using namespace bench;
 
 // Best of `runs` timings of `wc -l` on the file.
 double TimeWcL(const std::filesystem::path& file, int runs) {
@@ -105,23 +65,7 @@ int main(int argc, char** argv) {
   const bool generated = path.empty();
   if (generated) {
     path = std::filesystem::temp_directory_path() / "recorder-bench-1y.kdt";
-    devsim::GeneratorOptions options;
-    options.device_kind = 1;
-    options.record_types = {3};
-    options.base_intervals_s = {1};
-    options.start = recorder::ToDeviceSeconds({2025, 1, 1, 0, 0, 0});
-    options.duration_s = static_cast<std::int64_t>(days) * 86400;
-    options.seed = 2026;
-    std::string error;
-    devsim::GeneratorResult result;
-    const auto t0 = Clock::now();
-    if (!devsim::WriteRecorderFile(path, options, &result, &error)) {
-      std::fprintf(stderr, "recorder_bench: %s\n", error.c_str());
-      return 1;
-    }
-    std::printf("generated %s: %lld records, %.1f MB in %.2f s\n", path.c_str(),
-                static_cast<long long>(result.records), result.bytes / 1e6,
-                Seconds(t0, Clock::now()));
+    if (!GenerateSecondsFile(path, days, "recorder_bench")) return 1;
   }
 
   recorder::RecordFile file;

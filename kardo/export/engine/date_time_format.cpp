@@ -87,6 +87,9 @@ DateTimeFormat::DateTimeFormat(std::string_view format) {
     }
     return Part::kLiteral;
   };
+  for (const Token& token : tokens_) {
+    if (token.part == Part::kSecond) seconds_fixed_ = false;
+  }
   for (std::size_t k = 0; k < tokens_.size(); ++k) {
     Part& p = tokens_[k].part;
     if (p != Part::kMonth && p != Part::kMonth2) continue;
@@ -100,20 +103,31 @@ DateTimeFormat::DateTimeFormat(std::string_view format) {
 }
 
 void DateTimeFormat::Append(std::string& out, recorder::DeviceSeconds t) const {
-  std::int64_t day = t / recorder::kSecondsPerDay;
-  std::int64_t second_of_day = t % recorder::kSecondsPerDay;
-  if (second_of_day < 0) {
-    second_of_day += recorder::kSecondsPerDay;
-    --day;
+  std::int64_t minute = t / 60;
+  int second = static_cast<int>(t % 60);
+  if (second < 0) {
+    second += 60;
+    --minute;
   }
-  if (day != cached_day_) {
-    cached_date_ = recorder::ToCivil(day * recorder::kSecondsPerDay);
-    cached_day_ = day;
+  if (minute == cached_minute_ && seconds_fixed_) {
+    const std::size_t start = out.size();
+    out += cached_text_;
+    for (const std::size_t offset : second_offsets_) {
+      out[start + offset] = static_cast<char>('0' + second / 10);
+      out[start + offset + 1] = static_cast<char>('0' + second % 10);
+    }
+    return;
   }
-  const int hour = static_cast<int>(second_of_day / 3600);
-  const int minute = static_cast<int>(second_of_day / 60 % 60);
-  const int second = static_cast<int>(second_of_day % 60);
-  const recorder::CivilTime& d = cached_date_;
+  const std::size_t start = out.size();
+  AppendFully(out, t);
+  cached_minute_ = minute;
+  cached_text_.assign(out, start);
+}
+
+void DateTimeFormat::AppendFully(std::string& out, recorder::DeviceSeconds t) const {
+  const recorder::CivilTime d = recorder::ToCivil(t);
+  const std::size_t start = out.size();
+  second_offsets_.clear();
   for (const Token& token : tokens_) {
     switch (token.part) {
       case Part::kLiteral:
@@ -139,22 +153,23 @@ void DateTimeFormat::Append(std::string& out, recorder::DeviceSeconds t) const {
         AppendTwoDigits(out, d.year % 100);
         break;
       case Part::kHour:
-        AppendPlain(out, hour);
+        AppendPlain(out, d.hour);
         break;
       case Part::kHour2:
-        AppendTwoDigits(out, hour);
+        AppendTwoDigits(out, d.hour);
         break;
       case Part::kMinute:
-        AppendPlain(out, minute);
+        AppendPlain(out, d.minute);
         break;
       case Part::kMinute2:
-        AppendTwoDigits(out, minute);
+        AppendTwoDigits(out, d.minute);
         break;
       case Part::kSecond:
-        AppendPlain(out, second);
+        AppendPlain(out, d.second);
         break;
       case Part::kSecond2:
-        AppendTwoDigits(out, second);
+        second_offsets_.push_back(out.size() - start);
+        AppendTwoDigits(out, d.second);
         break;
     }
   }

@@ -60,11 +60,19 @@ class DateTimeFormat {
     std::string literal;
   };
 
+  void AppendFully(std::string& out, recorder::DeviceSeconds t) const;
+
   std::vector<Token> tokens_;
-  // The civil date of the last day formatted: consecutive rows of an export
-  // mostly fall on the same day.
-  mutable std::int64_t cached_day_ = INT64_MIN;
-  mutable recorder::CivilTime cached_date_;
+  // Whether the seconds are written with a fixed width (or not at all): then
+  // the text of one second differs from that of the next in the same minute
+  // only in their digits.
+  bool seconds_fixed_ = true;
+  // Consecutive rows of an export mostly fall into the same minute: its text
+  // is kept and only the seconds are written anew. Not for use by two
+  // threads at once.
+  mutable std::int64_t cached_minute_ = INT64_MIN;
+  mutable std::string cached_text_;
+  mutable std::vector<std::size_t> second_offsets_;  // in cached_text_
 };
 
 }  // namespace kardo::export_engine

@@ -73,28 +73,29 @@ void ExportRowWriter::WriteHeaderLine(const recorder::CurveTable& slots) {
 
 const std::string& ExportRowWriter::ValuesText(const recorder::ChannelWords& words,
                                                const recorder::DeviceHeader& header) {
-  std::array<double, recorder::kCurveSlotCount> values{};
-  int count = 0;
+  bool changed = false;
+  std::size_t n = 0;
   for (int slot = 1; slot <= recorder::kCurveSlotCount; ++slot) {
     if (!header.slot_enabled[static_cast<std::size_t>(slot - 1)]) continue;
-    values[static_cast<std::size_t>(count++)] = recorder::SlotValue(slot, words, header);
-  }
-  // Consecutive seconds mostly carry the same values; compared bit for bit,
-  // so that a changed sign of zero or a NaN cannot be taken for equal.
-  if (count == value_count_ && std::memcmp(values.data(), values_.data(), sizeof values) == 0) {
-    return values_text_;
-  }
-  values_ = values;
-  value_count_ = count;
-  values_text_.clear();
-  for (int i = 0; i < count; ++i) {
-    const double v = values[static_cast<std::size_t>(i)];
-    values_text_ += format_.delimiter;
+    const double v = recorder::SlotValue(slot, words, header);
+    SlotText& cached = slot_texts_[n++];
+    // Compared bit for bit, so that a changed sign of zero or a NaN cannot
+    // pass for the same value.
+    if (cached.valid && std::memcmp(&v, &cached.value, sizeof v) == 0) continue;
+    cached.value = v;
+    cached.valid = true;
+    cached.text.assign(1, format_.delimiter);
     if (v == recorder::kNoValueD || !std::isfinite(v)) {
-      values_text_ += format_.nil_text;
+      cached.text += format_.nil_text;
     } else {
-      AppendGeneralNumber(values_text_, v, format_.decimal_separator);
+      AppendGeneralNumber(cached.text, v, format_.decimal_separator);
     }
+    changed = true;
+  }
+  if (changed || values_text_.empty()) {
+    values_text_.clear();
+    for (std::size_t i = 0; i < n; ++i)
+      values_text_ += slot_texts_[i].text;
   }
   return values_text_;
 }

@@ -102,8 +102,14 @@ class ExportRowWriter final : public recorder::DecodeContext {
   std::string row_;
   std::string pending_;  // empty: none
   std::string previous_values_ = "<INIT>";
-  std::array<double, recorder::kCurveSlotCount> values_{};
-  int value_count_ = -1;  // -1: values_text_ not built yet
+  // Per enabled slot, its last value and that value's text (delimiter
+  // included): most slots keep their value from one second to the next.
+  struct SlotText {
+    double value = 0;
+    bool valid = false;
+    std::string text;
+  };
+  std::array<SlotText, recorder::kCurveSlotCount> slot_texts_;
   std::string values_text_;
 };
 

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
 namespace kardo::export_engine {
@@ -39,6 +40,48 @@ Decimal Split(const char* begin, const char* end) {
   return d;
 }
 
+constexpr double kPow10[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6};
+constexpr int kFastDecimals = 6;
+
+void AppendDigits(std::string& out, std::uint64_t v, int min_digits) {
+  char buf[24];
+  int n = 0;
+  do {
+    buf[n++] = static_cast<char>('0' + v % 10);
+    v /= 10;
+  } while (v > 0 || n < min_digits);
+  while (n > 0)
+    out += buf[--n];
+}
+
+// Recorded values mostly have a few decimals. A value that is exactly
+// r / 10^k (as doubles divide) for a whole r below 10^15 and the smallest
+// such k has that decimal text as its only text of at most 15 significant
+// digits (any such text reads back as a distinct double), so it is the
+// general format's text, found without the general conversion.
+bool AppendFewDecimals(std::string& out, double value, char decimal_separator) {
+  const double magnitude = std::fabs(value);
+  if (!(magnitude >= 1e-5 && magnitude < 1e15)) return false;
+  for (int k = 0; k <= kFastDecimals; ++k) {
+    const double scaled = magnitude * kPow10[k];
+    if (scaled >= 1e15) return false;
+    const double whole = std::nearbyint(scaled);
+    if (whole / kPow10[k] != magnitude) continue;
+    auto r = static_cast<std::uint64_t>(whole);
+    if (value < 0) out += '-';
+    if (k == 0) {
+      AppendDigits(out, r, 1);
+      return true;
+    }
+    const auto unit = static_cast<std::uint64_t>(kPow10[k]);
+    AppendDigits(out, r / unit, 1);
+    out += decimal_separator;
+    AppendDigits(out, r % unit, k);
+    return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 void AppendGeneralNumber(std::string& out, double value, char decimal_separator) {
@@ -54,6 +97,7 @@ void AppendGeneralNumber(std::string& out, double value, char decimal_separator)
     out += '0';
     return;
   }
+  if (AppendFewDecimals(out, value, decimal_separator)) return;
   // The shortest text that reads back as the same double has at most 15
   // digits for nearly every recorded value, and is then exactly what
   // rounding to 15 digits gives; only longer ones need the slower rounding.

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
+#include <random>
+
 #include "kardo/export/engine/date_time_format.h"
 #include "kardo/export/engine/number_text.h"
 
@@ -26,6 +30,55 @@ TEST(GeneralNumber, ScientificBeyondTheDecimalRange) {
   EXPECT_EQ(GeneralNumber(-1.234e120, '.'), "-1.234E+120");
   // Rounding to 15 digits may carry into the next power of ten.
   EXPECT_EQ(GeneralNumber(999999999999999.9, '.'), "1E+15");
+}
+
+// The rule written out independently: printf's 15 significant digits, then
+// plain or scientific notation by the decimal exponent.
+std::string Reference(double v) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.14e", v);
+  std::string text = buf;
+  const std::size_t e = text.find('e');
+  const int exponent = std::stoi(text.substr(e + 1));
+  std::string digits;
+  for (const char c : text.substr(0, e)) {
+    if (c >= '0' && c <= '9') digits += c;
+  }
+  while (digits.size() > 1 && digits.back() == '0')
+    digits.pop_back();
+  std::string out = v < 0 ? "-" : "";
+  if (exponent < -5 || exponent >= 15) {
+    out += digits.substr(0, 1) + (digits.size() > 1 ? "." + digits.substr(1) : "") + "E" +
+           (exponent < 0 ? "-" : "+") + (std::abs(exponent) < 10 ? "0" : "") +
+           std::to_string(std::abs(exponent));
+  } else if (exponent < 0) {
+    out += "0." + std::string(static_cast<std::size_t>(-exponent - 1), '0') + digits;
+  } else {
+    digits.resize(std::max(digits.size(), static_cast<std::size_t>(exponent) + 1), '0');
+    const std::string whole = digits.substr(0, static_cast<std::size_t>(exponent) + 1);
+    const std::string rest = digits.substr(static_cast<std::size_t>(exponent) + 1);
+    out += whole + (rest.empty() ? "" : "." + rest);
+  }
+  return out;
+}
+
+TEST(GeneralNumber, AgreesWithTheRuleOnManyValues) {
+  std::mt19937_64 random(5);
+  std::uniform_int_distribution<std::int64_t> whole(-2'000'000'000, 2'000'000'000);
+  std::uniform_int_distribution<int> decimals(0, 9);
+  std::uniform_real_distribution<double> exponent(-12, 18);
+  const double scales[] = {1, 1e-1, 1e-2, 1e-3, 1e-4, 1e-5, 1e-6, 1e-7, 1e-8, 1e-9};
+  for (int i = 0; i < 200'000; ++i) {
+    // Values with a few decimals, as devices record them, products of such
+    // values, and doubles of any size.
+    const double few = static_cast<double>(whole(random)) * scales[decimals(random)];
+    const double product = few * static_cast<double>(whole(random) % 100'000) * 0.001;
+    const double any = std::pow(10.0, exponent(random)) * (i % 2 ? -1 : 1);
+    for (const double v : {few, product, any}) {
+      if (v == 0) continue;
+      ASSERT_EQ(GeneralNumber(v, '.'), Reference(v)) << std::hexfloat << v;
+    }
+  }
 }
 
 TEST(FixedNumber, HalvesAwayFromZeroAndNoNegativeZero) {
