@@ -13,14 +13,15 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <string>
 
-#include "bench_support.h"
 #include "kardo/export/engine/export_writer.h"
 #include "kardo/export/engine/statistics.h"
 #include "recorder/curve_naming.h"
 #include "recorder/record_file.h"
+#include "year_file_support.h"
 
 namespace {
 
@@ -28,6 +29,28 @@ using namespace bench;
 namespace engine = kardo::export_engine;
 
 constexpr recorder::DeviceSeconds kMonth_s = 31 * 86400;
+
+// CPU time of the calling thread: on a shared, busy machine it shows what a
+// run costs better than the wall clock, which counts the other users' turns.
+double ThreadCpuSeconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+// Best wall-clock and best CPU time of repeated runs.
+struct Timing {
+  double wall = 1e9;
+  double cpu = 1e9;
+  template <class Run>
+  void Measure(Run&& run) {
+    const auto t0 = Clock::now();
+    const double c0 = ThreadCpuSeconds();
+    run();
+    cpu = std::min(cpu, ThreadCpuSeconds() - c0);
+    wall = std::min(wall, Seconds(t0, Clock::now()));
+  }
+};
 
 // A Python that has pandas: the one on the PATH, else the system's own.
 std::string PythonWithPandas() {
@@ -89,7 +112,7 @@ int main(int argc, char** argv) {
   const bool generated = path.empty();
   if (generated) {
     path = temp / "kardo-export-bench-1y.kdt";
-    if (!GenerateSecondsFile(path, days, "kardo_export_bench")) return 1;
+    if (!WriteYearFile(path, days, "kardo_export_bench")) return 1;
   }
 
   recorder::RecordFile file;

@@ -12,23 +12,26 @@
 // removed again unless --keep). Figures are printed; nothing is asserted.
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
 
-#include "bench_support.h"
 #include "recorder/curve_naming.h"
 #include "recorder/curve_value.h"
 #include "recorder/record_file.h"
+#include "year_file_support.h"
 
 namespace {
 
-using namespace bench;
+using bench::Clock;
+using bench::Median;
+using bench::NullConsumer;
+using bench::PeakRssKb;
+using bench::ResetPeakRss;
+using bench::Seconds;
 
 // Best of `runs` timings of `wc -l` on the file.
 double TimeWcL(const std::filesystem::path& file, int runs) {
@@ -64,8 +67,8 @@ int main(int argc, char** argv) {
 
   const bool generated = path.empty();
   if (generated) {
-    path = std::filesystem::temp_directory_path() / "recorder-bench-1y.kdt";
-    if (!GenerateSecondsFile(path, days, "recorder_bench")) return 1;
+    path = bench::YearFilePath();
+    if (!bench::WriteYearFile(path, days, "recorder_bench")) return 1;
   }
 
   recorder::RecordFile file;

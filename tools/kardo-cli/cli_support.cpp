@@ -1,47 +1,8 @@
-#include "tools/kardo-cli/cli_support.h"
+#include "cli_support.h"
 
-#include <clocale>
-#include <ctime>
+#include <cstdio>
 
 namespace kardo_cli {
-
-int UsageError(const std::string& problem, const char* usage) {
-  std::fprintf(stderr, "kardo-cli: %s\n%s", problem.c_str(), usage);
-  return kExitUsage;
-}
-
-bool TakeWindowArg(std::string_view arg,
-                   const std::function<std::optional<std::string_view>()>& value, WindowArgs& a,
-                   std::string& problem) {
-  if (arg == "--from" || arg == "--to") {
-    const auto text = value();
-    if (!text) {
-      problem = std::string(arg) + " needs a time";
-    } else if (const auto t = recorder::ParseUserTime(*text)) {
-      (arg == "--from" ? a.from : a.to) = *t;
-    } else {
-      problem = "not a time: \"" + std::string(*text) + "\"";
-    }
-  } else if (arg == "--apply-factors") {
-    a.apply_factors = true;
-  } else if (arg == "--lang") {
-    const auto text = value();
-    if (!text || (*text != "de" && *text != "en")) problem = "--lang takes de or en";
-    a.english = text && *text == "en";
-  } else if (!arg.starts_with("-")) {
-    if (!a.file.empty()) problem = "more than one file given";
-    a.file = arg;
-  } else {
-    return false;
-  }
-  return true;
-}
-
-std::string CheckWindowArgs(const WindowArgs& a) {
-  if (a.file.empty()) return "no file given";
-  if (!a.from || !a.to) return "--from and --to are needed";
-  return {};
-}
 
 std::string Utf8(std::string_view latin1) {
   std::string out;
@@ -76,45 +37,28 @@ std::string JsonString(std::string_view latin1) {
   return out + "\"";
 }
 
-char LocaleDecimalSeparator() {
-  char separator = '.';
-  if (std::setlocale(LC_NUMERIC, "")) {
-    const std::lconv* conv = std::localeconv();
-    const char* point = conv ? conv->decimal_point : nullptr;
-    // A separator of more than one byte cannot go into the files' 8-bit text.
-    if (point && point[0] != '\0' && point[1] == '\0') separator = point[0];
-  }
-  std::setlocale(LC_NUMERIC, "C");
-  return separator;
+void PrintFileMessage(const std::string& file, const recorder::Message& message, bool english) {
+  std::fprintf(stderr, "kardo-cli: %s: %s (%s)\n", file.c_str(),
+               Utf8(recorder::MessageText(message.kind, english)).c_str(), message.detail.c_str());
 }
 
-recorder::DeviceSeconds LocalNow() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  return recorder::ToDeviceSeconds({local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
-                                    local.tm_hour, local.tm_min, local.tm_sec});
-}
-
-bool WriteOut(std::string_view bytes) {
-  return std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size();
+void PrintSuppressed(const std::string& file, recorder::MessageKind kind, std::uint64_t n,
+                     bool english) {
+  if (n == 0) return;
+  std::fprintf(stderr, "kardo-cli: %s: %llu more of \"%s\"\n", file.c_str(),
+               static_cast<unsigned long long>(n),
+               Utf8(recorder::MessageText(kind, english)).c_str());
 }
 
 Messages::Messages(std::string file, bool english)
-    : file_(std::move(file)), english_(english), throttle_([this](const recorder::Message& m) {
-        std::fprintf(stderr, "kardo-cli: %s: %s (%s)\n", file_.c_str(),
-                     std::string(recorder::MessageText(m.kind, english_)).c_str(),
-                     m.detail.c_str());
-      }) {}
+    : file_(std::move(file)),
+      english_(english),
+      throttle_([this](const recorder::Message& m) { PrintFileMessage(file_, m, english_); }) {}
 
 Messages::~Messages() {
   for (const auto kind :
        {recorder::MessageKind::kRecordNotReadable, recorder::MessageKind::kExtractDataError}) {
-    if (const auto n = throttle_.Suppressed(kind)) {
-      std::fprintf(stderr, "kardo-cli: %s: %llu more of \"%s\"\n", file_.c_str(),
-                   static_cast<unsigned long long>(n),
-                   std::string(recorder::MessageText(kind, english_)).c_str());
-    }
+    PrintSuppressed(file_, kind, throttle_.Suppressed(kind), english_);
   }
 }
 

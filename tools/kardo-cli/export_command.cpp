@@ -1,12 +1,13 @@
-#include "tools/kardo-cli/export_command.h"
+#include "export_command.h"
 
 #include <charconv>
 #include <iostream>
 #include <utility>
 #include <vector>
 
+#include "cli_support.h"
 #include "kardo/export/engine/export_writer.h"
-#include "tools/kardo-cli/cli_support.h"
+#include "window_args.h"
 
 namespace kardo_cli {
 namespace {
@@ -44,7 +45,7 @@ struct ExportArgs {
 
 std::string Parse(int argc, char** argv, ExportArgs& a) {
   std::string problem;
-  for (int i = 1; i < argc && problem.empty(); ++i) {
+  for (int i = 2; i < argc && problem.empty(); ++i) {
     const std::string_view arg = argv[i];
     auto value = [&]() -> std::optional<std::string_view> {
       if (i + 1 >= argc) return std::nullopt;
@@ -129,7 +130,7 @@ std::string SetUpSlots(const ExportArgs& a, recorder::CurveTable& slots) {
 
 }  // namespace
 
-int RunExportCommand(int argc, char** argv) {
+int RunExport(int argc, char** argv) {
   ExportArgs a;
   if (const std::string problem = Parse(argc, argv, a); !problem.empty()) {
     return UsageError(problem, kUsage);

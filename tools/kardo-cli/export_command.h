@@ -4,7 +4,7 @@
 
 namespace kardo_cli {
 
-// `argv[0]` is "export".
-int RunExportCommand(int argc, char** argv);
+// `argv[1]` is "export".
+int RunExport(int argc, char** argv);
 
 }  // namespace kardo_cli

@@ -2,8 +2,8 @@
 //
 //   kardo-cli info FILE [--json]
 //   kardo-cli samples FILE --from T --to T [--equidistant]
-//   kardo-cli export ...   (export_command.h)
-//   kardo-cli stats ...    (stats_command.h)
+//   kardo-cli export FILE --from T --to T ... (export_command.h)
+//   kardo-cli stats FILE --from T --to T ... (stats_command.h)
 //
 // Times are "YYYY-MM-DD hh:mm:ss" (or "dd.mm.yyyy hh:mm:ss" on input).
 
@@ -12,19 +12,25 @@
 #include <string_view>
 #include <vector>
 
+#include "cli_support.h"
+#include "export_command.h"
 #include "recorder/curve_naming.h"
 #include "recorder/curve_value.h"
 #include "recorder/decode.h"
 #include "recorder/device_header.h"
 #include "recorder/record_file.h"
-#include "tools/kardo-cli/cli_support.h"
-#include "tools/kardo-cli/export_command.h"
-#include "tools/kardo-cli/stats_command.h"
+#include "stats_command.h"
 
 namespace {
 
-using namespace kardo_cli;
 using recorder::DeviceSeconds;
+
+using kardo_cli::JsonString;
+using kardo_cli::kExitFailure;
+using kardo_cli::kExitOk;
+using kardo_cli::kExitUsage;
+using kardo_cli::Messages;
+using kardo_cli::Utf8;
 
 const char kUsage[] =
     "usage: kardo-cli info FILE [--json]\n"
@@ -35,7 +41,8 @@ const char kUsage[] =
     "--lang de|en picks the language of file messages (default en).\n";
 
 int Usage(const std::string& problem) {
-  return UsageError(problem, kUsage);
+  std::fprintf(stderr, "kardo-cli: %s\n%s", problem.c_str(), kUsage);
+  return kExitUsage;
 }
 
 // Ten significant digits: enough for any recorded value, and free of the
@@ -175,13 +182,14 @@ int Samples(const Args& a, recorder::RecordFile& file, recorder::DeviceHeader& h
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::string_view command = argc > 1 ? argv[1] : "";
-  if (command == "--help" || command == "-h") {
-    std::fputs(kUsage, stdout);
-    return kExitOk;
+  if (argc > 1 && std::string_view(argv[1]) == "export") return kardo_cli::RunExport(argc, argv);
+  if (argc > 1 && std::string_view(argv[1]) == "stats") return kardo_cli::RunStats(argc, argv);
+  for (int i = 1; i < argc; ++i) {
+    if (std::string_view(argv[i]) == "--help" || std::string_view(argv[i]) == "-h") {
+      std::fputs(kUsage, stdout);
+      return kExitOk;
+    }
   }
-  if (command == "export") return RunExportCommand(argc - 1, argv + 1);
-  if (command == "stats") return RunStatsCommand(argc - 1, argv + 1);
   Args args;
   if (const auto problem = ParseArgs(argc, argv, args)) return Usage(*problem);
   recorder::RecordFile file;

@@ -1,10 +1,12 @@
-#include "tools/kardo-cli/stats_command.h"
+#include "stats_command.h"
 
 #include <cmath>
+#include <cstdio>
 
+#include "cli_support.h"
 #include "kardo/export/engine/number_text.h"
 #include "kardo/export/engine/statistics_report.h"
-#include "tools/kardo-cli/cli_support.h"
+#include "window_args.h"
 
 namespace kardo_cli {
 namespace {
@@ -67,11 +69,11 @@ std::string Json(const engine::StatisticsRun& run) {
 
 }  // namespace
 
-int RunStatsCommand(int argc, char** argv) {
+int RunStats(int argc, char** argv) {
   WindowArgs a;
   bool json = false;
   std::string problem;
-  for (int i = 1; i < argc && problem.empty(); ++i) {
+  for (int i = 2; i < argc && problem.empty(); ++i) {
     const std::string_view arg = argv[i];
     auto value = [&]() -> std::optional<std::string_view> {
       if (i + 1 >= argc) return std::nullopt;
@@ -114,7 +116,8 @@ int RunStatsCommand(int argc, char** argv) {
     for (const std::string& line : engine::ShowStatistik(run, format))
       out += Utf8(line) + "\n";
   }
-  return WriteOut(out) && std::fflush(stdout) == 0 ? kExitOk : kExitFailure;
+  const bool written = std::fwrite(out.data(), 1, out.size(), stdout) == out.size();
+  return written && std::fflush(stdout) == 0 ? kExitOk : kExitFailure;
 }
 
 }  // namespace kardo_cli

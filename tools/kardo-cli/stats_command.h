@@ -4,7 +4,7 @@
 
 namespace kardo_cli {
 
-// `argv[0]` is "stats".
-int RunStatsCommand(int argc, char** argv);
+// `argv[1]` is "stats".
+int RunStats(int argc, char** argv);
 
 }  // namespace kardo_cli

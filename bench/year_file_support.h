@@ -1,12 +1,12 @@
 #pragma once
-// What the data-core benchmarks share: timing, peak resident memory, a null
-// decode consumer, and the generated one-year file they run on.
+// What the data core benchmarks share: the generated one-year file at one
+// second resolution (regulator, record type 3) they all measure on, timing,
+// and the peak resident memory of the process.
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -14,6 +14,7 @@
 
 #include "devsim/file_generator.h"
 #include "recorder/decode.h"
+#include "recorder/device_time.h"
 
 namespace bench {
 
@@ -22,28 +23,6 @@ using Clock = std::chrono::steady_clock;
 inline double Seconds(Clock::time_point a, Clock::time_point b) {
   return std::chrono::duration<double>(b - a).count();
 }
-
-// CPU time of the calling thread: on a shared, busy machine it shows what a
-// run costs better than the wall clock, which counts the other users' turns.
-inline double ThreadCpuSeconds() {
-  timespec ts{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
-}
-
-// Best wall-clock and best CPU time of repeated runs.
-struct Timing {
-  double wall = 1e9;
-  double cpu = 1e9;
-  template <class Run>
-  void Measure(Run&& run) {
-    const auto t0 = Clock::now();
-    const double c0 = ThreadCpuSeconds();
-    run();
-    cpu = std::min(cpu, ThreadCpuSeconds() - c0);
-    wall = std::min(wall, Seconds(t0, Clock::now()));
-  }
-};
 
 inline double Median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
@@ -65,7 +44,8 @@ inline void ResetPeakRss() {
   clear << "5";
 }
 
-// Counts what decoding emits, so that the work cannot be optimised away.
+// Takes the emitted seconds of a decode and does next to nothing with them:
+// the decode alone, as the reference for what consumers add.
 class NullConsumer final : public recorder::DecodeContext {
  public:
   explicit NullConsumer(bool equidistant) : equidistant_(equidistant) {}
@@ -82,10 +62,14 @@ class NullConsumer final : public recorder::DecodeContext {
   bool equidistant_;
 };
 
-// A regulator's file at one-second resolution (record type 3) from
-// 2025-01-01 on, written into the temporary folder. Prints what it made;
-// false with a message when it could not.
-inline bool GenerateSecondsFile(const std::filesystem::path& path, int days, const char* program) {
+// Where the benchmarks put the generated file.
+inline std::filesystem::path YearFilePath() {
+  return std::filesystem::temp_directory_path() / "recorder-bench-1y.kdt";
+}
+
+// The options of the benchmark file: `days` of one-second regulator data
+// from 2025-01-01 on.
+inline devsim::GeneratorOptions YearFileOptions(int days) {
   devsim::GeneratorOptions options;
   options.device_kind = 1;
   options.record_types = {3};
@@ -93,10 +77,16 @@ inline bool GenerateSecondsFile(const std::filesystem::path& path, int days, con
   options.start = recorder::ToDeviceSeconds({2025, 1, 1, 0, 0, 0});
   options.duration_s = static_cast<std::int64_t>(days) * 86400;
   options.seed = 2026;
+  return options;
+}
+
+// Generates the benchmark file at `path` and says so. False (with the
+// problem printed) when it cannot be written.
+inline bool WriteYearFile(const std::filesystem::path& path, int days, const char* program) {
   std::string error;
   devsim::GeneratorResult result;
   const auto t0 = Clock::now();
-  if (!devsim::WriteRecorderFile(path, options, &result, &error)) {
+  if (!devsim::WriteRecorderFile(path, YearFileOptions(days), &result, &error)) {
     std::fprintf(stderr, "%s: %s\n", program, error.c_str());
     return false;
   }

@@ -1,0 +1,69 @@
+#include "window_args.h"
+
+#include <clocale>
+#include <cstdio>
+#include <ctime>
+
+#include "cli_support.h"
+
+namespace kardo_cli {
+
+bool TakeWindowArg(std::string_view arg,
+                   const std::function<std::optional<std::string_view>()>& value, WindowArgs& a,
+                   std::string& problem) {
+  if (arg == "--from" || arg == "--to") {
+    const auto text = value();
+    if (!text) {
+      problem = std::string(arg) + " needs a time";
+    } else if (const auto t = recorder::ParseUserTime(*text)) {
+      (arg == "--from" ? a.from : a.to) = *t;
+    } else {
+      problem = "not a time: \"" + std::string(*text) + "\"";
+    }
+  } else if (arg == "--apply-factors") {
+    a.apply_factors = true;
+  } else if (arg == "--lang") {
+    const auto text = value();
+    if (!text || (*text != "de" && *text != "en")) problem = "--lang takes de or en";
+    a.english = text && *text == "en";
+  } else if (!arg.starts_with("-")) {
+    if (!a.file.empty()) problem = "more than one file given";
+    a.file = arg;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+std::string CheckWindowArgs(const WindowArgs& a) {
+  if (a.file.empty()) return "no file given";
+  if (!a.from || !a.to) return "--from and --to are needed";
+  return {};
+}
+
+int UsageError(const std::string& problem, const char* usage) {
+  std::fprintf(stderr, "kardo-cli: %s\n%s", problem.c_str(), usage);
+  return kExitUsage;
+}
+
+char LocaleDecimalSeparator() {
+  char separator = '.';
+  if (std::setlocale(LC_NUMERIC, "")) {
+    const std::lconv* conv = std::localeconv();
+    const char* point = conv ? conv->decimal_point : nullptr;
+    // A separator of more than one byte cannot go into the files' 8-bit text.
+    if (point && point[0] != '\0' && point[1] == '\0') separator = point[0];
+  }
+  std::setlocale(LC_NUMERIC, "C");
+  return separator;
+}
+
+recorder::DeviceSeconds LocalNow() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  return recorder::ToDeviceSeconds({local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+                                    local.tm_hour, local.tm_min, local.tm_sec});
+}
+
+}  // namespace kardo_cli

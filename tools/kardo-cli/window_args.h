@@ -1,0 +1,42 @@
+#pragma once
+// What the export and the statistics commands share beyond cli_support.h:
+// the file, the window, the transformer factors and the language on the
+// command line, the locale's decimal separator, and the local time.
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "recorder/device_time.h"
+
+namespace kardo_cli {
+
+struct WindowArgs {
+  std::string file;
+  std::optional<recorder::DeviceSeconds> from;
+  std::optional<recorder::DeviceSeconds> to;
+  bool apply_factors = false;
+  bool english = true;
+};
+
+// Takes `arg` when it is one of the options of WindowArgs (--from, --to,
+// --apply-factors, --lang) or the file; `value` hands out the next argument.
+// Returns whether `arg` was taken; a problem with it goes to `problem`.
+bool TakeWindowArg(std::string_view arg,
+                   const std::function<std::optional<std::string_view>()>& value, WindowArgs& a,
+                   std::string& problem);
+// The problem of a complete set of WindowArgs, empty when there is none.
+std::string CheckWindowArgs(const WindowArgs& a);
+
+// Prints "kardo-cli: problem" and `usage` to stderr; returns kExitUsage.
+int UsageError(const std::string& problem, const char* usage);
+
+// The decimal separator of the locale's LC_NUMERIC ("." for LC_ALL=C). The
+// C library's own number functions are left in the "C" locale.
+char LocaleDecimalSeparator();
+
+// The local time now, as device seconds.
+recorder::DeviceSeconds LocalNow();
+
+}  // namespace kardo_cli
