@@ -1,5 +1,7 @@
 #include "kardo/export/engine/statistics.h"
 
+#include <algorithm>
+
 #include "recorder/curve_value.h"
 
 namespace kardo::export_engine {
@@ -11,7 +13,51 @@ constexpr std::int32_t kTapBits = 0xFC00;
 // failure range.
 constexpr recorder::DeviceSeconds kFailureLead_s = 3;
 
+recorder::DeviceSeconds Midnight(recorder::DeviceSeconds t) {
+  recorder::CivilTime c = recorder::ToCivil(t);
+  c.hour = c.minute = c.second = 0;
+  return recorder::ToDeviceSeconds(c);
+}
+
+// `t` moved by whole months, the day kept where the month has it, else the
+// month's last day; 0 months with day 1 gives the first of the month.
+recorder::DeviceSeconds AddMonths(recorder::DeviceSeconds t, int months, bool first_day) {
+  recorder::CivilTime c = recorder::ToCivil(t);
+  const int index = c.year * 12 + (c.month - 1) + months;
+  c.year = index / 12;
+  c.month = index % 12 + 1;
+  const auto next = c.month == 12 ? recorder::DaysFromCivil(c.year + 1, 1, 1)
+                                  : recorder::DaysFromCivil(c.year, c.month + 1, 1);
+  const auto days_in_month = static_cast<int>(next - recorder::DaysFromCivil(c.year, c.month, 1));
+  c.day = first_day ? 1 : std::min(c.day, days_in_month);
+  return recorder::ToDeviceSeconds(c);
+}
+
 }  // namespace
+
+TimeWindow ChangeWindow(TimeWindow w, WindowChange change) {
+  switch (change) {
+    case WindowChange::kMidnight:
+      w.from = Midnight(w.from);
+      w.to = Midnight(w.to);
+      if (w.to <= w.from) w.to = w.from + recorder::kSecondsPerDay;
+      break;
+    case WindowChange::kFirstOfMonth:
+      w.from = AddMonths(w.from, 0, true);
+      w.to = AddMonths(w.to, 0, true);
+      if (w.to <= w.from) w.to = AddMonths(w.from, 1, true);
+      break;
+    case WindowChange::kPlusSevenDays:
+      w.from += 7 * recorder::kSecondsPerDay;
+      w.to += 7 * recorder::kSecondsPerDay;
+      break;
+    case WindowChange::kPlusOneMonth:
+      w.from = AddMonths(w.from, 1, false);
+      w.to = AddMonths(w.to, 1, false);
+      break;
+  }
+  return w;
+}
 
 std::string NoStatisticsForAnalogMessage(bool english) {
   return english ? "No statistics available for TRQ-NK."

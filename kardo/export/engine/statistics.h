@@ -119,6 +119,23 @@ struct StatisticsRun {
   recorder::DeviceSeconds created = 0;
 };
 
+// The quick changes of the statistics window, whose start is inclusive and
+// whose end is exclusive.
+enum class WindowChange {
+  kMidnight,      // both times to 00:00:00 of their day
+  kFirstOfMonth,  // both days to the first of their month
+  kPlusSevenDays,
+  kPlusOneMonth,  // the same day of the next month, or its last day
+};
+struct TimeWindow {
+  recorder::DeviceSeconds from = 0;
+  recorder::DeviceSeconds to = 0;
+  bool operator==(const TimeWindow&) const = default;
+};
+// After the first two, an end at or before the start moves to one day after
+// it (kMidnight) or to the first of the following month (kFirstOfMonth).
+TimeWindow ChangeWindow(TimeWindow window, WindowChange change);
+
 // Refusal messages (8-bit text).
 std::string NoStatisticsForAnalogMessage(bool english);
 std::string IncompatibleRecordMessage(bool english);

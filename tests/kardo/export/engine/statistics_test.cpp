@@ -171,6 +171,23 @@ TEST_F(StatisticsFile, AWholeRunAndAStoppedOne) {
   EXPECT_LT(stopped.record.seconds, 86400);
 }
 
+TEST(StatisticsWindow, QuickChanges) {
+  auto at = [](int y, int mo, int d, int h = 0, int mi = 0) {
+    return recorder::ToDeviceSeconds({y, mo, d, h, mi, 0});
+  };
+  using enum WindowChange;
+  EXPECT_EQ(ChangeWindow({at(2024, 3, 5, 10, 30), at(2024, 3, 9, 8)}, kMidnight),
+            (TimeWindow{at(2024, 3, 5), at(2024, 3, 9)}));
+  EXPECT_EQ(ChangeWindow({at(2024, 3, 5, 10, 30), at(2024, 3, 5, 18)}, kMidnight),
+            (TimeWindow{at(2024, 3, 5), at(2024, 3, 6)}));
+  EXPECT_EQ(ChangeWindow({at(2024, 12, 5, 6), at(2024, 12, 20, 6)}, kFirstOfMonth),
+            (TimeWindow{at(2024, 12, 1, 6), at(2025, 1, 1, 6)}));
+  EXPECT_EQ(ChangeWindow({at(2024, 2, 26), at(2024, 3, 4)}, kPlusSevenDays),
+            (TimeWindow{at(2024, 3, 4), at(2024, 3, 11)}));
+  EXPECT_EQ(ChangeWindow({at(2024, 1, 31), at(2024, 12, 31, 12)}, kPlusOneMonth),
+            (TimeWindow{at(2024, 2, 29), at(2025, 1, 31, 12)}));
+}
+
 // A run as the report shows it, with round numbers.
 StatisticsRun SampleRun() {
   StatisticsRun run;
