@@ -233,6 +233,7 @@ void StatistikForm::ShowStatistik() {
   report_ = has_run_ ? engine::ShowStatistik(run_, Format()) : std::vector<std::string>{};
   for (const std::string& line : report_)
     TextLineAppend(QString::fromLatin1(line));
+  Text1->moveCursor(QTextCursor::Start);  // the report's head first
 }
 
 void StatistikForm::ShowStatus(const QString& text) {
