@@ -26,7 +26,7 @@
 #include <vector>
 
 #include "commlink/connection_file.h"
-#include "commlink/frame.h"
+#include "commlink/frame/frame.h"
 #include "devsim/server/server_thread.h"
 #include "foundation/ecl_modul.h"
 #include "link_bench_support.h"

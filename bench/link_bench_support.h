@@ -10,7 +10,7 @@
 
 #include <QElapsedTimer>
 
-#include "commlink/frame.h"
+#include "commlink/frame/frame.h"
 #include "devsim/server/server_thread.h"
 #include "recorder_reader.h"
 
@@ -60,8 +60,8 @@ inline void PrintThrottledGroups(const devsim::testing::SendFn& send, const char
     clock.start();
     const std::string reply = send(request);
     const double s = static_cast<double>(clock.nsecsElapsed()) / 1e9;
-    const double bytes =
-        static_cast<double>(commlink::FrameSize(request) + commlink::FrameSize(reply));
+    const double bytes = static_cast<double>(commlink::frame::FrameSize(request) +
+                                             commlink::frame::FrameSize(reply));
     const double limit_s = bytes * kBitsPerByte / kLineBaud;
     std::printf(
         "one group of 10 blocks at %d baud%s, %s dialect: %.0f bytes on the line, %.3f s "

@@ -179,13 +179,13 @@ Reply Link::Exchange(const std::string& payload, int timeout_s) {
     return reply;
   }
 
-  const std::string frame = EncodeFrame(payload);
+  const std::string request = frame::EncodeFrame(payload);
   const int baud = connection_.line_baud();
   const std::int64_t base_ms = std::int64_t{std::max(timeout_s, 1)} * 1000 +
-                               LineTimeMs(static_cast<std::int64_t>(frame.size()), baud) +
+                               LineTimeMs(static_cast<std::int64_t>(request.size()), baud) +
                                kReplyMarginMs;
   const Clock::time_point start = Clock::now();
-  if (!stream_->Write(QByteArray::fromStdString(frame), static_cast<int>(base_ms))) {
+  if (!stream_->Write(QByteArray::fromStdString(request), static_cast<int>(base_ms))) {
     reply.status = stream_->IsOpen() ? Reply::Status::kNoReply : Reply::Status::kLinkLost;
     return reply;
   }
@@ -193,9 +193,9 @@ Reply Link::Exchange(const std::string& payload, int timeout_s) {
   std::int64_t received = 0;
   bool damaged = false;
   bool complete = false;
-  const auto on_frame = [&](FrameParser::Event event, std::string_view bytes) {
+  const auto on_frame = [&](frame::FrameParser::Event event, std::string_view bytes) {
     if (complete) return;
-    if (event == FrameParser::Event::kFrame) {
+    if (event == frame::FrameParser::Event::kFrame) {
       reply.payload.assign(bytes);
       complete = true;
     } else {

@@ -21,7 +21,7 @@
 #include <thread>
 
 #include "commlink/connection_file.h"
-#include "commlink/frame.h"
+#include "commlink/frame/frame.h"
 #include "commlink/server_api.h"
 
 namespace commlink {
@@ -100,7 +100,7 @@ class Link {
 
   // Worker thread only.
   std::unique_ptr<Stream> stream_;
-  FrameParser parser_;
+  frame::FrameParser parser_;
   bool carrier_lost_ = false;
   std::string modem_tail_;  // the last bytes seen on a dial-up line
 };

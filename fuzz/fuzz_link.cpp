@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "commlink/frame.h"
+#include "commlink/frame/frame.h"
 #include "devsim/bus.h"
 
 namespace {
@@ -31,15 +31,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // Frames: any bytes, in two pieces; a frame that comes through must carry
   // a payload that encodes back to a frame the parser accepts again.
-  commlink::FrameParser parser(4096);
+  commlink::frame::FrameParser parser(4096);
   const std::size_t cut = size > 0 ? data[0] % (size + 1) : 0;
-  auto check = [](commlink::FrameParser::Event event, std::string_view payload) {
-    if (event != commlink::FrameParser::Event::kFrame) return;
-    commlink::FrameParser again;
+  auto check = [](commlink::frame::FrameParser::Event event, std::string_view payload) {
+    if (event != commlink::frame::FrameParser::Event::kFrame) return;
+    commlink::frame::FrameParser again;
     bool ok = false;
-    again.Feed(commlink::EncodeFrame(payload),
-               [&](commlink::FrameParser::Event e, std::string_view p) {
-                 ok = e == commlink::FrameParser::Event::kFrame && p == payload;
+    again.Feed(commlink::frame::EncodeFrame(payload),
+               [&](commlink::frame::FrameParser::Event e, std::string_view p) {
+                 ok = e == commlink::frame::FrameParser::Event::kFrame && p == payload;
                });
     if (!ok) __builtin_trap();
   };

@@ -1,6 +1,7 @@
 #include "recorder/decode.h"
 
 #include <array>
+#include <cstring>
 #include <string>
 
 #include "recorder/curve_value.h"
@@ -32,17 +33,25 @@ struct Nibbles {
 
 void ToNibbles(std::string_view text, Nibbles& n) {
   const std::size_t size = text.size() < kBlockHexDigits ? text.size() : kBlockHexDigits;
+  // Copied first into a local array of fixed size: with a known trip count
+  // and no possible aliasing between source and target the conversion loop
+  // vectorises at the usual optimisation level too.
+  alignas(16) std::array<std::uint8_t, kBlockHexDigits> raw{};
+  if (size > 0) std::memcpy(raw.data(), text.data(), size);
   unsigned bad = 0;
-  for (std::size_t i = 0; i < size; ++i) {
-    const auto c = static_cast<std::uint8_t>(text[i]);
+  for (std::size_t i = 0; i < kBlockHexDigits; ++i) {
+    const std::uint8_t c = raw[i];
     const auto digit = static_cast<std::uint8_t>(c - '0');
     const auto letter = static_cast<std::uint8_t>((c | 0x20) - 'a');
     bad |= static_cast<unsigned>(digit >= 10) & static_cast<unsigned>(letter >= 6);
     // '0'-'9' give 0-9, 'A'-'F' and 'a'-'f' give 10-15; anything else some
-    // value below 16 that first_bad keeps from being used.
+    // value below 16 that first_bad keeps from being used. The zeros past
+    // the end of a short text count as bad, and first_bad is `size` anyway.
     n.v[i] = static_cast<std::uint8_t>(((c & 0xF) + 9 * (c >> 6)) & 0xF);
   }
-  for (std::size_t i = size; i < n.v.size(); ++i)
+  for (std::size_t i = kBlockHexDigits; i < n.v.size(); ++i)
+    n.v[i] = 0;
+  for (std::size_t i = size; i < kBlockHexDigits; ++i)
     n.v[i] = 0;
   n.first_bad = size;
   n.bad_char = 0;
@@ -145,17 +154,20 @@ inline std::uint32_t Type1Sample(Stream& in, bool has_exp, ChannelWords& w,
 // applied when also `apply`. The result wraps to the 16 bits of the device's
 // register.
 inline void Delta(Stream& in, bool present, bool apply, std::int32_t& x) {
+  // Channels without a delta are common enough in runs that this branch is
+  // cheaper than computing a result to throw away.
+  if (!present) return;
   const std::uint32_t d = in.At(0);
-  const auto n = static_cast<std::int32_t>(in.At(1));
-  const auto byte = static_cast<std::int32_t>(in.At(1) << 4 | in.At(2));
   const auto word = static_cast<std::int32_t>(in.WordAt(1));
+  const std::int32_t n = word >> 12;
+  const std::int32_t byte = word >> 8;
   std::int32_t r = x + kDelta[d];
   r = d == 11 ? x + n + 6 : r;
   r = d == 12 ? x - n - 6 : r;
   r = d == 13 ? x + (byte >= 128 ? byte - 256 : byte) : r;
   r = d == 14 ? word : r;
   x = apply ? r & 0xFFFF : x;
-  in.Skip(present ? in.CodeLength() : 0);
+  in.Skip(in.CodeLength());
 }
 
 // One sample of record types 2 and 3; returns its duration in base intervals.
@@ -189,15 +201,25 @@ void DecodedBlock::Decode(std::string_view block_text, std::int16_t device_kind)
   Nibbles n;
   ToNibbles(block_text, n);
   Stream in(n);
-  sample_count_ = 0;
-  event_count_ = 0;
+  // Kept in locals while decoding and stored at the end: the compiler cannot
+  // keep members in registers across the stores into the sample array.
+  std::size_t count = 0;
+  std::size_t events = 0;
+  DeviceSeconds end = 0;
+  const auto finish = [&](Outcome outcome) {
+    outcome_ = outcome;
+    sample_count_ = static_cast<std::uint16_t>(count);
+    event_count_ = static_cast<std::uint16_t>(events);
+    end_ = end;
+  };
   break_at_ = static_cast<std::uint16_t>(n.first_bad);
   break_char_ = n.bad_char;
   // Header changes are recorded, not made: they happen when the block is
   // emitted. The capacities cannot be reached (see kMaxEvents, kMaxSamples).
-  const auto event = [this](HeaderEvent::What what, std::uint8_t channel, std::uint32_t value) {
-    if (event_count_ < kMaxEvents) {
-      events_[event_count_++] = {sample_count_, what, channel, static_cast<std::int16_t>(value)};
+  const auto event = [&](HeaderEvent::What what, std::uint8_t channel, std::uint32_t value) {
+    if (events < kMaxEvents) {
+      events_[events++] = {static_cast<std::uint16_t>(count), what, channel,
+                           static_cast<std::int16_t>(value)};
     }
   };
   const auto on_flags = [&event](std::uint32_t flags) {
@@ -205,31 +227,33 @@ void DecodedBlock::Decode(std::string_view block_text, std::int16_t device_kind)
     event(HeaderEvent::kComputeFactors, 0, 1);
   };
   ChannelWords w;  // channels the record type lacks stay without value
+  Sample* const out = samples_.data();
   const auto add = [&](std::uint32_t duration_s) {
-    if (sample_count_ < kMaxSamples) samples_[sample_count_++] = {w, duration_s};
-    end_ += duration_s;
+    if (count < kMaxSamples) {
+      out[count++] = {static_cast<std::uint16_t>(w.ch1), static_cast<std::uint16_t>(w.ch2),
+                      static_cast<std::uint16_t>(w.ch3), static_cast<std::uint16_t>(w.ch4),
+                      duration_s};
+    }
+    end += duration_s;
   };
 
   kind_word_ = in.Word();
   const std::uint32_t stream_length = in.Word();
   const std::uint32_t start_hi = in.Word();
   start_ = static_cast<DeviceSeconds>(start_hi << 16 | in.Word());
-  end_ = start_;
+  end = start_;
   in.Word();  // reserved
   base_ = in.Word();
-  if (in.pos() > n.first_bad) {
-    outcome_ = Outcome::kBrokenInHeader;
-    return;
-  }
+  if (in.pos() > n.first_bad) return finish(Outcome::kBrokenInHeader);
   const std::uint32_t record_type = kind_word_ & 0xFF;
   const bool type_ok =
       (record_type >= 1 && record_type <= 3) || (record_type >= 17 && record_type <= 19);
   if ((kind_word_ & 0x8000) == 0 || base_ > 32767 || !type_ok) {
-    outcome_ = Outcome::kNotReadable;
-    return;
+    return finish(Outcome::kNotReadable);
   }
   const bool has_exp = (record_type & 16) != 0;
   const std::uint32_t type = record_type & 3;
+  channels_ = static_cast<std::uint8_t>(type);
   ComputeCodeLengths(n, type == 1);
 
   // Initial values.
@@ -248,29 +272,30 @@ void DecodedBlock::Decode(std::string_view block_text, std::int16_t device_kind)
     w.ch3 = static_cast<std::int32_t>(in.Word());
     if (has_exp) event(HeaderEvent::kScaleExp, 2, in.Nibble());
   }
-  if (in.pos() > n.first_bad) {
-    outcome_ = Outcome::kBrokenInValues;
-    return;
-  }
+  if (in.pos() > n.first_bad) return finish(Outcome::kBrokenInValues);
   event(HeaderEvent::kComputeFactors, 0, has_exp ? 1 : 0);
 
   // Nibbles of the stream counted from nibble 25, initial values included.
   const std::size_t stream_end = kBlockHeaderNibbles + stream_length;
-  outcome_ = Outcome::kComplete;
   // The analog family's initial values are a sample of their own.
   if (device_kind == kKindAnalog && in.pos() < stream_end) add(base_);
-  while (in.pos() < stream_end) {
-    const std::uint32_t units = type == 1 ? Type1Sample(in, has_exp, w, on_flags)
-                                          : MaskSample(in, has_exp, type == 3, w, on_flags);
-    if (in.pos() > n.first_bad) {
-      // The sample ran into a bad character or past the end. What was decoded
-      // up to there stays accounted for, so that the next block does not mark
-      // the same seconds again as a gap.
-      outcome_ = Outcome::kBrokenInStream;
-      break;
+  // A sample that runs into a bad character or past the end breaks the block
+  // off. What was decoded up to there stays accounted for, so that the next
+  // block does not mark the same seconds again as a gap.
+  if (type == 1) {
+    while (in.pos() < stream_end) {
+      const std::uint32_t units = Type1Sample(in, has_exp, w, on_flags);
+      if (in.pos() > n.first_bad) return finish(Outcome::kBrokenInStream);
+      add(units * base_);
     }
-    add(units * base_);
+  } else {
+    while (in.pos() < stream_end) {
+      const std::uint32_t units = MaskSample(in, has_exp, type == 3, w, on_flags);
+      if (in.pos() > n.first_bad) return finish(Outcome::kBrokenInStream);
+      add(units * base_);
+    }
   }
+  finish(Outcome::kComplete);
 }
 
 namespace {
@@ -360,7 +385,11 @@ void DecodedBlock::Emit(DeviceSeconds t1, DeviceSeconds t2, DeviceSeconds& tn,
     while (e < event_count_ && events_[e].before_sample <= i)
       Apply(events_[e++], header);
     const Sample& sample = samples_[i];
-    if (emit) EmitSample(sample.words, t, sample.duration_s, t1, t2, equidistant, context, header);
+    if (emit) {
+      const ChannelWords words{sample.ch1, channels_ >= 2 ? sample.ch2 : kNoValue,
+                               channels_ == 3 ? sample.ch3 : kNoValue, sample.ch4};
+      EmitSample(words, t, sample.duration_s, t1, t2, equidistant, context, header);
+    }
     t += sample.duration_s;
   }
   // Changes after the last sample: those of a block without samples, or of
@@ -384,7 +413,9 @@ std::optional<DeviceSeconds> BlockStartTime(std::string_view block_text) {
 
 void ExtractData(std::string_view block_text, DeviceSeconds t1, DeviceSeconds t2, DeviceSeconds& tn,
                  DecodeContext& context, DeviceHeader& header, MessageThrottle* messages) {
-  DecodedBlock block;
+  // One per thread: the block's sample arrays are too large to set up for
+  // every call.
+  thread_local DecodedBlock block;
   block.Decode(block_text, header.kind);
   block.Emit(t1, t2, tn, context, header, messages);
 }

@@ -68,8 +68,10 @@ class DecodedBlock {
   void Emit(DeviceSeconds t1, DeviceSeconds t2, DeviceSeconds& tn, DecodeContext& context,
             DeviceHeader& header, MessageThrottle* messages) const;
 
+  // Channel words that exist are 16-bit patterns; which channels exist
+  // follows from the record type, so a sample keeps just the patterns.
   struct Sample {
-    ChannelWords words;
+    std::uint16_t ch1, ch2, ch3, ch4;
     std::uint32_t duration_s;
   };
   struct HeaderEvent {
@@ -95,6 +97,7 @@ class DecodedBlock {
   DeviceSeconds end_ = 0;    // the second after the last complete sample
   std::uint32_t kind_word_ = 0;
   std::uint32_t base_ = 0;
+  std::uint8_t channels_ = 1;   // record type without exponents: 1, 2 or 3
   std::uint16_t break_at_ = 0;  // first position that is not a hex digit
   char break_char_ = 0;         // the character there, 0 when the text ended
   std::uint16_t sample_count_ = 0;

@@ -1,5 +1,6 @@
 #include "recorder/device_time.h"
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 
@@ -8,15 +9,6 @@ namespace {
 
 // Days from 1970-01-01 to 1990-01-01.
 constexpr std::int64_t kUnixDaysAt1990 = 7305;
-
-bool IsLeap(int y) {
-  return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
-}
-
-int DaysInMonth(int y, int m) {
-  static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  return m == 2 && IsLeap(y) ? 29 : kDays[m - 1];
-}
 
 // Reads `count` decimal digits at `pos`; -1 when any is not a digit.
 int Digits(std::string_view s, std::size_t pos, std::size_t count) {
@@ -49,35 +41,35 @@ bool ParseClock(std::string_view s, std::size_t pos, CivilTime& t) {
 
 }  // namespace
 
+// The calendar is the standard library's proleptic Gregorian one. The
+// simulator writes its files' time stamps through these same functions, so a
+// round trip could never show a fault in calendar code of our own.
 std::int64_t DaysFromCivil(int year, int month, int day) {
-  // Shift the year to start in March so that the leap day is last.
-  const std::int64_t y = static_cast<std::int64_t>(year) - (month <= 2 ? 1 : 0);
-  const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const std::int64_t yoe = y - era * 400;
-  const std::int64_t mp = (month + 9) % 12;
-  const std::int64_t doy = (153 * mp + 2) / 5 + day - 1;
-  const std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + doe - 719468;
+  namespace chr = std::chrono;
+  const chr::year_month_day date{chr::year{year}, chr::month{static_cast<unsigned>(month)},
+                                 chr::day{static_cast<unsigned>(day)}};
+  return chr::sys_days{date}.time_since_epoch().count();
 }
 
 CivilTime CivilFromDays(std::int64_t days_since_1970) {
-  const std::int64_t z = days_since_1970 + 719468;
-  const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const std::int64_t doe = z - era * 146097;
-  const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const std::int64_t mp = (5 * doy + 2) / 153;
+  namespace chr = std::chrono;
+  const chr::year_month_day date{chr::sys_days{chr::days{days_since_1970}}};
   CivilTime t;
-  t.day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-  t.month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-  t.year = static_cast<int>(yoe + era * 400 + (t.month <= 2 ? 1 : 0));
+  t.year = static_cast<int>(date.year());
+  t.month = static_cast<int>(static_cast<unsigned>(date.month()));
+  t.day = static_cast<int>(static_cast<unsigned>(date.day()));
   return t;
 }
 
 bool IsValidCivil(const CivilTime& t) {
-  return t.year >= 1 && t.year <= 9999 && t.month >= 1 && t.month <= 12 && t.day >= 1 &&
-         t.day <= DaysInMonth(t.year, t.month) && t.hour >= 0 && t.hour <= 23 && t.minute >= 0 &&
-         t.minute <= 59 && t.second >= 0 && t.second <= 59;
+  namespace chr = std::chrono;
+  if (t.year < 1 || t.year > 9999 || t.month < 1 || t.month > 12 || t.day < 1 || t.day > 31) {
+    return false;
+  }
+  const chr::year_month_day date{chr::year{t.year}, chr::month{static_cast<unsigned>(t.month)},
+                                 chr::day{static_cast<unsigned>(t.day)}};
+  return date.ok() && t.hour >= 0 && t.hour <= 23 && t.minute >= 0 && t.minute <= 59 &&
+         t.second >= 0 && t.second <= 59;
 }
 
 DeviceSeconds ToDeviceSeconds(const CivilTime& t) {

@@ -256,31 +256,4 @@ std::int64_t SeekRecord(RecordFile& file, DeviceSeconds t) {
   return target;
 }
 
-WindowResult DecodeWindow(RecordFile& file, DeviceSeconds t1, DeviceSeconds t2,
-                          DecodeContext& context, DeviceHeader& header, MessageThrottle* messages,
-                          const ProgressFn& progress) {
-  WindowResult result;
-  const std::int64_t start = SeekRecord(file, t1);
-  const std::int64_t size = std::max<std::int64_t>(file.Size(), start + 1);
-  result.tn = t1;
-  std::string_view line;
-  bool complete = false;
-  while (file.NextLine(line, &complete) && complete) {
-    if (!IsRecordLine(line)) continue;
-    const std::string_view block = BlockText(line);
-    auto line_time = LineTime(line);
-    if (!line_time) line_time = BlockStartTime(block);
-    if (!line_time) continue;
-    if (*line_time > t2) break;
-    ExtractData(block, t1, t2, result.tn, context, header, messages);
-    ++result.records_decoded;
-    if (progress && result.records_decoded % 1024 == 0 &&
-        !progress(static_cast<double>(file.Tell() - start) / static_cast<double>(size - start))) {
-      result.cancelled = true;
-      break;
-    }
-  }
-  return result;
-}
-
 }  // namespace recorder

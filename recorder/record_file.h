@@ -123,8 +123,14 @@ struct WindowResult {
 // covering t1, starts the running time at t1, and stops at the first record
 // that starts after t2. Lines that are not complete record lines are passed
 // over.
+//
+// Long windows are decoded on up to `threads` threads (0: one per core); the
+// consumer, the header, the messages and `progress` are only ever used on
+// the calling thread, and see exactly the calls, in the same order, that
+// ExtractData gives block after block. Cancelling through `progress` stops
+// within one batch of blocks.
 WindowResult DecodeWindow(RecordFile& file, DeviceSeconds t1, DeviceSeconds t2,
                           DecodeContext& context, DeviceHeader& header, MessageThrottle* messages,
-                          const ProgressFn& progress = {});
+                          const ProgressFn& progress = {}, unsigned threads = 0);
 
 }  // namespace recorder

@@ -38,10 +38,11 @@ void Session::Reset() {
 
 void Session::Feed(const QByteArray& bytes) {
   parser_.Feed(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
-               [this](commlink::FrameParser::Event event, std::string_view payload) {
+               [this](commlink::frame::FrameParser::Event event, std::string_view payload) {
                  // A damaged request is not answered, as a device would not
                  // understand it: the PC's timeout repeats it.
-                 if (event == commlink::FrameParser::Event::kFrame) requests_.emplace_back(payload);
+                 if (event == commlink::frame::FrameParser::Event::kFrame)
+                   requests_.emplace_back(payload);
                });
   if (!busy_) Next();
 }
@@ -52,7 +53,7 @@ void Session::Next() {
     requests_.pop_front();
     if (request.starts_with(kControlPrefix)) {
       // Control replies bypass the faults, so that a test can always steer.
-      write_(QByteArray::fromStdString(commlink::EncodeFrame(
+      write_(QByteArray::fromStdString(commlink::frame::EncodeFrame(
           server_.Control(std::string_view(request).substr(kControlPrefix.size()), &faults_))));
       continue;
     }
@@ -62,7 +63,7 @@ void Session::Next() {
     int delay_ms = reply.delay_ms + faults_.delay_ms;
     // On a slow line the request itself took its time to arrive.
     if (faults_.baud > 0)
-      delay_ms += static_cast<int>(commlink::FrameSize(request) * kBitsPerByte * 1000 /
+      delay_ms += static_cast<int>(commlink::frame::FrameSize(request) * kBitsPerByte * 1000 /
                                    static_cast<std::size_t>(faults_.baud));
     if (delay_ms > 0) {
       delayed_reply_ = reply.text;
@@ -76,7 +77,7 @@ void Session::Next() {
 }
 
 void Session::Transmit(const std::string& text) {
-  std::string frame = commlink::EncodeFrame(text);
+  std::string frame = commlink::frame::EncodeFrame(text);
   Random& random = server_.random();
   bool damage = false;
   if (faults_.crc_burst > 0) {
@@ -93,7 +94,7 @@ void Session::Transmit(const std::string& text) {
   std::string noise;
   for (int i = 0; i < faults_.noise; ++i) {
     char c = static_cast<char>(random.Between(0, 255));
-    if (c == commlink::kStx) c = '~';  // noise that starts a frame would be a frame fault
+    if (c == commlink::frame::kStx) c = '~';  // noise that starts a frame would be a frame fault
     noise += c;
   }
   frame.insert(0, noise);

@@ -12,7 +12,7 @@
 #include <functional>
 #include <string>
 
-#include "commlink/frame.h"
+#include "commlink/frame/frame.h"
 #include "devsim/server/link_faults.h"
 
 namespace devsim::server {
@@ -46,7 +46,7 @@ class Session : public QObject {
   LinkFaults& faults_;
   WriteFn write_;
   HangupFn hangup_;
-  commlink::FrameParser parser_;
+  commlink::frame::FrameParser parser_;
   std::deque<std::string> requests_;
   bool busy_ = false;
   QTimer delay_timer_;

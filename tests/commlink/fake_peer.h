@@ -18,12 +18,12 @@
 #include <memory>
 #include <string>
 
-#include "commlink/frame.h"
+#include "commlink/frame/frame.h"
 
 namespace commlink::testing {
 
 struct PeerAction {
-  std::string bytes;     // sent as they are; use EncodeFrame for a good reply
+  std::string bytes;     // sent as they are; use frame::EncodeFrame for a good reply
   bool hang_up = false;  // close the connection after sending
 };
 
@@ -60,12 +60,12 @@ class FakePeer {
 
   void Serve(QTcpSocket* socket) {
     ++connections_;
-    auto parser = std::make_shared<FrameParser>();
+    auto parser = std::make_shared<frame::FrameParser>();
     QObject::connect(socket, &QIODevice::readyRead, socket, [this, socket, parser] {
       const QByteArray bytes = socket->readAll();
       parser->Feed(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
-                   [&](FrameParser::Event event, std::string_view payload) {
-                     if (event != FrameParser::Event::kFrame) return;
+                   [&](frame::FrameParser::Event event, std::string_view payload) {
+                     if (event != frame::FrameParser::Event::kFrame) return;
                      ++requests_;
                      const PeerAction action = handler_(std::string(payload));
                      socket->write(action.bytes.data(), static_cast<qint64>(action.bytes.size()));
@@ -95,7 +95,7 @@ class FakePeer {
 
 // The reply frame for `payload`.
 inline PeerAction Answer(const std::string& payload) {
-  return {EncodeFrame(payload)};
+  return {frame::EncodeFrame(payload)};
 }
 
 }  // namespace commlink::testing

@@ -23,15 +23,15 @@ using testing::PeerAction;
 
 // A reply frame whose checksum does not match.
 PeerAction Damaged(const std::string& payload) {
-  std::string frame = EncodeFrame(payload);
-  frame[frame.size() - 2] = frame[frame.size() - 2] == '0' ? '1' : '0';
-  return {frame};
+  std::string bytes = frame::EncodeFrame(payload);
+  bytes[bytes.size() - 2] = bytes[bytes.size() - 2] == '0' ? '1' : '0';
+  return {bytes};
 }
 
 // The first half of a reply frame.
 PeerAction Half(const std::string& payload, bool hang_up) {
-  const std::string frame = EncodeFrame(payload);
-  return {frame.substr(0, frame.size() / 2), hang_up};
+  const std::string bytes = frame::EncodeFrame(payload);
+  return {bytes.substr(0, bytes.size() / 2), hang_up};
 }
 
 class ServerTest : public ::testing::Test {
@@ -139,7 +139,7 @@ TEST_F(ServerTest, RepliesCarryEveryByteValue) {
 
 TEST_F(ServerTest, NoiseAroundTheReplyIsSkipped) {
   UsePeer([](const std::string& r) {
-    return PeerAction{"\xff\x7f noise\r\n" + EncodeFrame(r) + "\r\n"};
+    return PeerAction{"\xff\x7f noise\r\n" + frame::EncodeFrame(r) + "\r\n"};
   });
   const Handle h = OpenPeer();
   EXPECT_EQ(Send(h, u"AA:,VER"_s), u"AA:,VER"_s);

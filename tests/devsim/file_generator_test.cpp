@@ -277,7 +277,74 @@ TEST(FileGenerator, RejectsBadOptionsWithoutLeavingFiles) {
   GeneratorResult result;
   ASSERT_TRUE(WriteRecorderFile(dir / "ok.kdt", o, &result, &error)) << error;
   EXPECT_EQ(static_cast<std::int64_t>(fs::file_size(dir / "ok.kdt")), result.bytes);
-  EXPECT_FALSE(fs::exists(dir / "ok.kdt.part"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir / ""), fs::directory_iterator()), 1);
+}
+
+// Everything a consumer can see of one emitted second, the header's factors
+// included.
+struct Seen {
+  DeviceSeconds t;
+  recorder::ChannelWords words;
+  int flags;
+  std::array<double, 4> scale;
+  std::array<double, 4> kn;
+  bool operator==(const Seen&) const = default;
+};
+
+class Recorder final : public recorder::DecodeContext {
+ public:
+  explicit Recorder(bool equidistant) : equidistant_(equidistant) {}
+  bool Equidistant() const override { return equidistant_; }
+  void Emit(const recorder::ChannelWords& w, DeviceSeconds t, recorder::DeviceHeader& h) override {
+    seen.push_back({t, w, h.factor_set_flags, h.scale_factor, h.channel_kn});
+  }
+  std::vector<Seen> seen;
+
+ private:
+  bool equidistant_;
+};
+
+TEST(FileGenerator, SeveralDecodingThreadsGiveExactlyTheCallsOfOne) {
+  TempDir dir;
+  for (const int kind : {1, 2}) {
+    GeneratorOptions o = Options(kind, 20 * 86400, 11);
+    o.base_intervals_s = {1, 5, 60};
+    o.faults = kFaultShortLine | kFaultBadHex | kFaultTimeMismatch | kFaultBit15;
+    const fs::path path = dir / ("kind" + std::to_string(kind) + ".kdt");
+    ASSERT_TRUE(WriteRecorderFile(path, o, nullptr, nullptr));
+    for (const bool equidistant : {false, true}) {
+      // The last run is cancelled midway through the window.
+      for (const bool cancel : {false, true}) {
+        std::vector<Seen> seen[2];
+        std::vector<std::string> shown[2];
+        recorder::WindowResult result[2];
+        for (int run = 0; run < 2; ++run) {
+          recorder::RecordFile file;
+          ASSERT_TRUE(file.Open(path, nullptr));
+          recorder::DeviceHeader header;
+          header.header_line = file.header_line();
+          header.apply_factors = true;
+          recorder::ParseDeviceHeader(header);
+          recorder::MessageThrottle throttle(
+              [&, run](const recorder::Message& m) { shown[run].push_back(m.detail); });
+          Recorder sink(equidistant);
+          int calls = 0;
+          const recorder::ProgressFn progress = [&](double) { return !cancel || ++calls < 3; };
+          result[run] = recorder::DecodeWindow(file, o.start + 3600, o.start + o.duration_s - 3600,
+                                               sink, header, &throttle, progress, run == 0 ? 1 : 3);
+          seen[run] = std::move(sink.seen);
+        }
+        SCOPED_TRACE("kind " + std::to_string(kind) + (equidistant ? ", equidistant" : "") +
+                     (cancel ? ", cancelled" : ""));
+        EXPECT_GT(seen[0].size(), 1000u);
+        EXPECT_TRUE(seen[0] == seen[1]);
+        EXPECT_EQ(shown[0], shown[1]);
+        EXPECT_EQ(result[0].records_decoded, result[1].records_decoded);
+        EXPECT_EQ(result[0].tn, result[1].tn);
+        EXPECT_EQ(result[1].cancelled, cancel);
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -23,6 +23,12 @@ TEST(DeviceTime, CivilRoundTripOverCenturyAndLeapDays) {
     ASSERT_TRUE(IsValidCivil(t)) << s;
     ASSERT_EQ(ToDeviceSeconds(t), s);
   }
+  // Anchors worked out apart from this code, around leap days and the last
+  // second a two-digit year can carry.
+  EXPECT_EQ(ToDeviceSeconds({2000, 2, 29, 12, 0, 0}), 320673600);
+  EXPECT_EQ(ToDeviceSeconds({2000, 3, 1, 0, 0, 0}), 320716800);
+  EXPECT_EQ(ToDeviceSeconds({2024, 2, 29, 23, 59, 59}), 1078099199);
+  EXPECT_EQ(FormatRecordTimeStamp(3155759999), "31.12.89 23:59:59");
   EXPECT_TRUE(IsValidCivil({2000, 2, 29, 0, 0, 0}));
   EXPECT_FALSE(IsValidCivil({2100, 2, 29, 0, 0, 0}));
   EXPECT_FALSE(IsValidCivil({2024, 4, 31, 0, 0, 0}));

@@ -97,7 +97,7 @@ TEST_F(SerialTest, ModemDialsCarriesFramesAndHangsUp) {
   line.Write("ATD0711555\r");
   line.ReadUntil("CONNECT 9600\r\n", 3000);
   EXPECT_EQ(sim_.Control("serial drop=1"), "OK");
-  line.Write(commlink::EncodeFrame("AA:,dirn_"));
+  line.Write(commlink::frame::EncodeFrame("AA:,dirn_"));
   EXPECT_NE(line.ReadUntil("NO CARRIER\r\n", 3000).find("\r\nNO CARRIER\r\n"), std::string::npos);
   line.Write("AT\r");
   EXPECT_EQ(line.ReadUntil("OK\r\n", 3000), "\r\nOK\r\n");

@@ -127,7 +127,7 @@ TEST_F(ServerTest, DropClosesTheConnectionMidReply) {
 TEST_F(ServerTest, StalledReplyNeverEndsButTheNextRequestIsAnswered) {
   Start({"AA"});
   ASSERT_EQ(Text("@sim link stall=1"), "OK");
-  commlink::FrameParser parser;
+  commlink::frame::FrameParser parser;
   EXPECT_EQ(testing::Ask(*client_, "AA:,dirn_", 300, &parser).kind, Answer::kTimeout);
   EXPECT_TRUE(parser.InFrame());
   // The next frame breaks the stalled one off: one checksum error, then the reply.
@@ -140,7 +140,7 @@ TEST_F(ServerTest, StalledReplyNeverEndsButTheNextRequestIsAnswered) {
 TEST_F(ServerTest, NoiseDelaysSilenceAndThrottling) {
   Start({"AA:days=0.1", "BA:mute=1"});
   ASSERT_EQ(Text("@sim link noise=50"), "OK");
-  commlink::FrameParser parser;
+  commlink::frame::FrameParser parser;
   EXPECT_EQ(testing::Ask(*client_, "AA:,dirn_", 3000, &parser).text, "AA:Station AA");
   EXPECT_GE(parser.skipped_bytes(), 50u);
   ASSERT_EQ(Text("@sim link noise=0,delay=150"), "OK");
@@ -162,7 +162,7 @@ TEST_F(ServerTest, NoiseDelaysSilenceAndThrottling) {
 
 TEST_F(ServerTest, DamagedRequestsAreNotAnswered) {
   Start({"AA"});
-  std::string frame = commlink::EncodeFrame("1,1,+,!");
+  std::string frame = commlink::frame::EncodeFrame("1,1,+,!");
   frame[frame.size() - 2] ^= 1;
   client_->Write(frame);
   bool closed = false;

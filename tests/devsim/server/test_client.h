@@ -13,7 +13,7 @@
 #include <QTcpSocket>
 #include <string>
 
-#include "commlink/frame.h"
+#include "commlink/frame/frame.h"
 
 namespace devsim::server::testing {
 
@@ -105,10 +105,10 @@ class TtyTransport : public Transport {
 
 // One framed request, one answer.
 inline Answer Ask(Transport& line, const std::string& request, int timeout_ms = 3000,
-                  commlink::FrameParser* parser = nullptr) {
-  commlink::FrameParser own;
-  commlink::FrameParser& p = parser ? *parser : own;
-  line.Write(commlink::EncodeFrame(request));
+                  commlink::frame::FrameParser* parser = nullptr) {
+  commlink::frame::FrameParser own;
+  commlink::frame::FrameParser& p = parser ? *parser : own;
+  line.Write(commlink::frame::EncodeFrame(request));
   Answer answer;
   bool done = false;
   QElapsedTimer clock;
@@ -118,12 +118,12 @@ inline Answer Ask(Transport& line, const std::string& request, int timeout_ms = 
     if (left <= 0) break;
     bool closed = false;
     const std::string bytes = line.Read(static_cast<int>(left), closed);
-    p.Feed(bytes, [&](commlink::FrameParser::Event event, std::string_view payload) {
+    p.Feed(bytes, [&](commlink::frame::FrameParser::Event event, std::string_view payload) {
       if (done) return;
       done = true;
       answer.text = std::string(payload);
-      answer.kind =
-          event == commlink::FrameParser::Event::kFrame ? Answer::kFrame : Answer::kChecksumError;
+      answer.kind = event == commlink::frame::FrameParser::Event::kFrame ? Answer::kFrame
+                                                                         : Answer::kChecksumError;
     });
     if (closed && !done) {
       answer.kind = Answer::kClosed;

@@ -1,8 +1,8 @@
-#include "commlink/frame.h"
+#include "commlink/frame/frame.h"
 
 #include <array>
 
-namespace commlink {
+namespace commlink::frame {
 namespace {
 
 constexpr std::array<std::uint16_t, 256> MakeCrcTable() {
@@ -153,4 +153,4 @@ void FrameParser::Feed(std::string_view bytes, const Handler& handler) {
   }
 }
 
-}  // namespace commlink
+}  // namespace commlink::frame

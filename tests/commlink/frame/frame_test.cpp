@@ -1,11 +1,11 @@
-#include "commlink/frame.h"
+#include "commlink/frame/frame.h"
 
 #include <gtest/gtest.h>
 
 #include <random>
 #include <vector>
 
-namespace commlink {
+namespace commlink::frame {
 namespace {
 
 struct Got {
@@ -95,4 +95,4 @@ TEST(Frame, OverlongFrameIsDropped) {
 }
 
 }  // namespace
-}  // namespace commlink
+}  // namespace commlink::frame

@@ -20,7 +20,7 @@
 #include <string>
 #include <string_view>
 
-namespace commlink {
+namespace commlink::frame {
 
 inline constexpr char kStx = 0x02;
 inline constexpr char kEtx = 0x03;
@@ -71,4 +71,4 @@ class FrameParser {
   std::uint64_t skipped_ = 0;
 };
 
-}  // namespace commlink
+}  // namespace commlink::frame
