@@ -135,11 +135,22 @@ TEST_P(CsvReadBack, EveryValueMatchesTheDecodedSample) {
   EXPECT_GT(nil_values, 0) << "the generated window should hold a gap";
 }
 
-INSTANTIATE_TEST_SUITE_P(Delimiters, CsvReadBack,
-                         ::testing::Values(Case{1, '\t', '.', "NIL", true, false},
-                                           Case{1, ';', ',', "", false, true},
-                                           Case{2, ';', ',', "NIL", true, true},
-                                           Case{2, '\t', '.', "", false, false}));
+std::string Name(const Case& c) {
+  return std::string(c.device_kind == 1 ? "Regulator" : "Analog") +
+         (c.delimiter == ';' ? "Semicolon" : "Tab") + (c.decimal == ',' ? "Comma" : "Point") +
+         (c.equidistant ? "Equidistant" : "") + (c.apply_factors ? "Factors" : "");
+}
+
+// The test names of CTest and GoogleTest both.
+void PrintTo(const Case& c, std::ostream* out) {
+  *out << Name(c);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Delimiters, CsvReadBack,
+    ::testing::Values(Case{1, '\t', '.', "NIL", true, false}, Case{1, ';', ',', "", false, true},
+                      Case{2, ';', ',', "NIL", true, true}, Case{2, '\t', '.', "", false, false}),
+    [](const ::testing::TestParamInfo<Case>& param) { return Name(param.param); });
 
 }  // namespace
 }  // namespace kardo::export_engine
