@@ -30,11 +30,13 @@ namespace engine = kardo::export_engine;
 
 constexpr recorder::DeviceSeconds kMonth_s = 31 * 86400;
 
-// CPU time of the calling thread: on a shared, busy machine it shows what a
-// run costs better than the wall clock, which counts the other users' turns.
-double ThreadCpuSeconds() {
+// CPU time of the process, all its threads (decoding runs on several): on a
+// shared, busy machine it shows what a run costs better than the wall clock,
+// which counts the other users' turns, and it is never less than the wall
+// time the run would take alone on one core.
+double CpuSeconds() {
   timespec ts{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
   return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
 
@@ -45,9 +47,9 @@ struct Timing {
   template <class Run>
   void Measure(Run&& run) {
     const auto t0 = Clock::now();
-    const double c0 = ThreadCpuSeconds();
+    const double c0 = CpuSeconds();
     run();
-    cpu = std::min(cpu, ThreadCpuSeconds() - c0);
+    cpu = std::min(cpu, CpuSeconds() - c0);
     wall = std::min(wall, Seconds(t0, Clock::now()));
   }
 };
@@ -173,7 +175,7 @@ int main(int argc, char** argv) {
   std::printf("file: %.1f MB, %lld records, %s .. %s\n", static_cast<double>(file.Size()) / 1e6,
               static_cast<long long>(summary.record_count), recorder::FormatIsoTime(first).c_str(),
               recorder::FormatIsoTime(end).c_str());
-  std::printf("times: best of %d, wall clock and CPU time of the running thread\n", runs);
+  std::printf("times: best of %d, wall clock and CPU time of the process (all threads)\n", runs);
   std::printf("full decode, every second (reference): %6.3f s wall  %6.3f s CPU  (%.1f M s)\n",
               decode.wall, decode.cpu, seconds / 1e6);
   std::printf(
