@@ -45,18 +45,15 @@ struct ExportArgs {
 
 std::string Parse(int argc, char** argv, ExportArgs& a) {
   std::string problem;
-  for (int i = 2; i < argc && problem.empty(); ++i) {
-    const std::string_view arg = argv[i];
-    auto value = [&]() -> std::optional<std::string_view> {
-      if (i + 1 >= argc) return std::nullopt;
-      return std::string_view(argv[++i]);
-    };
+  ArgList args(argc, argv);
+  std::string_view arg;
+  while (problem.empty() && args.Next(arg)) {
     auto text = [&](std::string& out) {
-      const auto v = value();
+      const auto v = args.Value();
       if (!v) problem = std::string(arg) + " needs a value";
       out = v.value_or("");
     };
-    if (TakeWindowArg(arg, value, a.window, problem)) continue;
+    if (TakeWindowArg(arg, args, a.window, problem)) continue;
     if (arg == "--help" || arg == "-h") {
       a.help = true;
     } else if (arg == "--equidistant") {

@@ -73,13 +73,10 @@ int RunStats(int argc, char** argv) {
   WindowArgs a;
   bool json = false;
   std::string problem;
-  for (int i = 2; i < argc && problem.empty(); ++i) {
-    const std::string_view arg = argv[i];
-    auto value = [&]() -> std::optional<std::string_view> {
-      if (i + 1 >= argc) return std::nullopt;
-      return std::string_view(argv[++i]);
-    };
-    if (TakeWindowArg(arg, value, a, problem)) continue;
+  ArgList args(argc, argv);
+  std::string_view arg;
+  while (problem.empty() && args.Next(arg)) {
+    if (TakeWindowArg(arg, args, a, problem)) continue;
     if (arg == "--help" || arg == "-h") {
       std::fputs(kUsage, stdout);
       return kExitOk;

@@ -8,11 +8,9 @@
 
 namespace kardo_cli {
 
-bool TakeWindowArg(std::string_view arg,
-                   const std::function<std::optional<std::string_view>()>& value, WindowArgs& a,
-                   std::string& problem) {
+bool TakeWindowArg(std::string_view arg, ArgList& args, WindowArgs& a, std::string& problem) {
   if (arg == "--from" || arg == "--to") {
-    const auto text = value();
+    const auto text = args.Value();
     if (!text) {
       problem = std::string(arg) + " needs a time";
     } else if (const auto t = recorder::ParseUserTime(*text)) {
@@ -23,7 +21,7 @@ bool TakeWindowArg(std::string_view arg,
   } else if (arg == "--apply-factors") {
     a.apply_factors = true;
   } else if (arg == "--lang") {
-    const auto text = value();
+    const auto text = args.Value();
     if (!text || (*text != "de" && *text != "en")) problem = "--lang takes de or en";
     a.english = text && *text == "en";
   } else if (!arg.starts_with("-")) {

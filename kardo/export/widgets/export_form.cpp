@@ -1,6 +1,5 @@
 #include "kardo/export/widgets/export_form.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTimeEdit>
@@ -9,11 +8,9 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QShortcut>
-#include <QStatusBar>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -62,16 +59,10 @@ struct ExportRun {
 };
 
 ExportForm::ExportForm(foundation::AppSettings& settings, QWidget* parent)
-    : QDialog(parent), settings_(settings) {
-  setObjectName(u"ExportForm"_s);
+    : RunDialog(settings, "ExportForm", parent) {
   BuildControls();
   captions_.Apply(false);
   FormLoad();
-  connect(&job_, &RunJob::Progress, this, [this](double fraction, qint64 time) {
-    progress_->setValue(static_cast<int>(fraction * 1000));
-    ShowStatus(QString::fromLatin1(recorder::FormatRecordTimeStamp(time)) + u" ("_s +
-               Text(foundation::text::kReading) + u')');
-  });
 }
 
 ExportForm::~ExportForm() = default;
@@ -79,13 +70,8 @@ ExportForm::~ExportForm() = default;
 void ExportForm::BuildControls() {
   captions_.AddTitle(this, kTitle);
   auto* layout = new QVBoxLayout(this);
-
-  Frame_Source = new SourceFrame(captions_, this);
-  layout->addWidget(Frame_Source);
-  connect(Frame_Source->ExportFileButton, &QPushButton::clicked, this,
-          &ExportForm::ExportFileButton_Click);
-  connect(Frame_Source->SourceEditButton, &QPushButton::clicked, this,
-          &ExportForm::SourceEditButton_Click);
+  QGridLayout* window = AddSourceAndWindow(layout);
+  window->addWidget(CheckExportKnx, 2, 0, 1, 2);
 
   Frame_Dest = new QGroupBox(this);
   Frame_Dest->setObjectName(u"Frame_Dest"_s);
@@ -119,31 +105,11 @@ void ExportForm::BuildControls() {
   dest->addWidget(dest_path_label, 1, 1);
   dest->addWidget(ExportDPath, 1, 2);
   dest->setColumnStretch(2, 1);
-  layout->addWidget(Frame_Dest);
+  layout->insertWidget(1, Frame_Dest);
   connect(ExportDestFileButton, &QPushButton::clicked, this,
           &ExportForm::ExportDestFileButton_Click);
-  connect(DestEditButton, &QPushButton::clicked, this, &ExportForm::DestEditButton_Click);
+  connect(DestEditButton, &QPushButton::clicked, this, [this] { EditFile(destination_path_); });
   connect(DestOpenButton, &QPushButton::clicked, this, &ExportForm::DestOpenButton_Click);
-
-  auto* window = new QGridLayout;
-  DTPickerVon = MakeTimePicker(settings_, "DTPickerVon", this);
-  DTPickerBis = MakeTimePicker(settings_, "DTPickerBis", this);
-  auto* from_label = new QLabel(this);
-  auto* to_label = new QLabel(this);
-  from_label->setBuddy(DTPickerVon);
-  to_label->setBuddy(DTPickerBis);
-  captions_.Add(from_label, text::kFrom);
-  captions_.Add(to_label, text::kTo);
-  window->addWidget(from_label, 0, 0);
-  window->addWidget(DTPickerVon, 0, 1);
-  window->addWidget(to_label, 1, 0);
-  window->addWidget(DTPickerBis, 1, 1);
-  CheckExportKnx = new QCheckBox(this);
-  CheckExportKnx->setObjectName(u"CheckExportKnx"_s);
-  captions_.Add(CheckExportKnx, text::kApplyFactors);
-  window->addWidget(CheckExportKnx, 2, 0, 1, 2);
-  window->setColumnStretch(1, 1);
-  layout->addLayout(window);
 
   auto* curves = new QGridLayout;
   for (int i = 0; i < 4; ++i) {
@@ -236,22 +202,12 @@ void ExportForm::BuildControls() {
   auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
   connect(help, &QShortcut::activated, this, [this] { settings_.OpenHelp(); });
 
-  StatusBar = new QStatusBar(this);
-  StatusBar->setObjectName(u"StatusBar"_s);
-  StatusBar->setSizeGripEnabled(false);
-  progress_ = new QProgressBar(StatusBar);
-  progress_->setRange(0, 1000);
-  progress_->setTextVisible(false);
-  progress_->setMaximumWidth(160);
-  progress_->hide();
-  StatusBar->addPermanentWidget(progress_);
-  layout->addWidget(StatusBar);
+  AddStatusBar(layout);
 }
 
 void ExportForm::FormLoad() {
   AdaptEnglish();
   ToolTipFill();
-  if (source_path_.isEmpty()) source_path_ = settings_.data_path() + u"Kardo-TestData.kdt"_s;
   if (destination_path_.isEmpty()) destination_path_ = settings_.data_path() + u"Export.csv"_s;
   CreateExportFilePath();
   const foundation::SettingsStore& store = settings_.store();
@@ -266,15 +222,6 @@ void ExportForm::FormLoad() {
   OptionDeli[foundation::ReadOption(store, foundation::kOptionExportDeliCode) != 0 ? 1 : 0]
       ->setChecked(true);
   ShowStatus(Text(foundation::text::kReady));
-}
-
-void ExportForm::AdaptEnglish() {
-  if (settings_.language_english()) captions_.Apply(true);
-  ZeigeAbbrechen(busy());
-}
-
-void ExportForm::ToolTipFill() {
-  tool_tips_.Apply(settings_.language_english());
 }
 
 void ExportForm::ExportInit(const ViewerLink& viewer, bool copy_viewer_slots) {
@@ -381,39 +328,10 @@ void ExportForm::ExportDefaultSettings() {
   OptionDeli[0]->setChecked(true);
 }
 
-void ExportForm::ShowStatus(const QString& text) {
-  StatusBar->showMessage(text);
-}
-
-void ExportForm::ExportFileButton_Click() {
-  const QString chosen =
-      settings_.FileDialog(Text(text::kSelectSource), source_path_, u"txtkdt"_s, false);
-  if (chosen.isEmpty()) return;
-  source_path_ = chosen;
-  CreateExportFilePath();
-  ReadSource();
-}
-
-void ExportForm::SourceEditButton_Click() {
-  if (QFileInfo::exists(source_path_)) {
-    settings_.OpenInEditor(source_path_);
-  } else {
-    settings_.host().Beep();
-  }
-}
-
 void ExportForm::ExportDestFileButton_Click() {
   const QString chosen =
       settings_.FileDialog(Text(kSelectDestination), destination_path_, u"txtcsv"_s, true);
   if (!chosen.isEmpty()) set_destination_path(chosen);
-}
-
-void ExportForm::DestEditButton_Click() {
-  if (QFileInfo::exists(destination_path_)) {
-    settings_.OpenInEditor(destination_path_);
-  } else {
-    settings_.host().Beep();
-  }
 }
 
 void ExportForm::DestOpenButton_Click() {
@@ -450,10 +368,7 @@ void ExportForm::ExportButton_Click() {
   run->request.format = format_;
   run->slots = slots_;
 
-  ZeigeAbbrechen(true);
-  progress_->setValue(0);
-  progress_->show();
-  ShowStatus(Text(foundation::text::kSearching) + u"..."_s);
+  RunStarted();
   job_.Start(
       [run](const engine::ProgressFn& progress) {
         recorder::MessageThrottle messages(
@@ -466,11 +381,9 @@ void ExportForm::ExportButton_Click() {
 void ExportForm::OnExportDone(const ExportRun& run) {
   last_result_ = run.result;
   slots_ = run.slots;
-  progress_->hide();
-  ZeigeAbbrechen(false);
+  RunEnded();
   const QString lines = u"   ("_s + QString::number(run.result.lines_written) + u' ' +
                         Text(foundation::text::kLines) + u')';
-  const bool english = settings_.language_english();
   QString error;
   switch (run.result.status) {
     case engine::ExportStatus::kDone:
@@ -489,29 +402,9 @@ void ExportForm::OnExportDone(const ExportRun& run) {
       error = Text(kSameFile) + destination_path_;
       break;
   }
-  if (!error.isEmpty()) {
-    ShowStatus(Text(foundation::text::kError));
-    settings_.host().ShowMessage(error, Text(kTitle), foundation::Buttons::kOk,
-                                 foundation::Icon::kExclamation);
-  }
-  for (const recorder::Message& m : run.messages) {
-    settings_.host().ShowMessage(QString::fromLatin1(recorder::MessageText(m.kind, english)) +
-                                     u"\n\n"_s + QString::fromStdString(m.detail),
-                                 QString::fromLatin1(recorder::MessageTitle(m.kind, english)),
-                                 foundation::Buttons::kOk, foundation::Icon::kExclamation);
-  }
+  if (!error.isEmpty()) ShowError(error, kTitle);
+  ShowFileMessages(run.messages);
   Q_EMIT ExportFinished();
-}
-
-void ExportForm::reject() {
-  // Closing while an export runs stops it first; the rows so far stay.
-  job_.StopAndWait();
-  if (progress_->isVisible()) {
-    progress_->hide();
-    ZeigeAbbrechen(false);
-    ShowStatus(Text(foundation::text::kAborted));
-  }
-  QDialog::reject();
 }
 
 }  // namespace kardo::export_widgets

@@ -1,13 +1,16 @@
 #include "kardo/export/widgets/form_parts.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QDateTimeEdit>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QStatusBar>
 #include <chrono>
 
 namespace kardo::export_widgets {
@@ -160,6 +163,127 @@ void RunJob::StopAndWait() {
   worker_.join();
   running_ = false;
   ++generation_;
+}
+
+RunDialog::RunDialog(foundation::AppSettings& settings, const char* name, QWidget* parent)
+    : QDialog(parent),
+      settings_(settings),
+      source_path_(settings.data_path() + u"Kardo-TestData.kdt"_s) {
+  setObjectName(QString::fromLatin1(name));
+  connect(&job_, &RunJob::Progress, this, [this](double fraction, qint64 time) {
+    progress_->setValue(static_cast<int>(fraction * 1000));
+    ShowStatus(QString::fromLatin1(recorder::FormatRecordTimeStamp(time)) + u" ("_s +
+               Text(foundation::text::kReading) + u')');
+  });
+}
+
+void RunDialog::AdaptEnglish() {
+  if (settings_.language_english()) captions_.Apply(true);
+  ZeigeAbbrechen(busy());
+}
+
+void RunDialog::ToolTipFill() {
+  tool_tips_.Apply(settings_.language_english());
+}
+
+QGridLayout* RunDialog::AddSourceAndWindow(QBoxLayout* layout) {
+  Frame_Source = new SourceFrame(captions_, this);
+  layout->addWidget(Frame_Source);
+  connect(Frame_Source->ExportFileButton, &QPushButton::clicked, this,
+          &RunDialog::ExportFileButton_Click);
+  connect(Frame_Source->SourceEditButton, &QPushButton::clicked, this,
+          [this] { EditFile(source_path_); });
+
+  auto* grid = new QGridLayout;
+  DTPickerVon = MakeTimePicker(settings_, "DTPickerVon", this);
+  DTPickerBis = MakeTimePicker(settings_, "DTPickerBis", this);
+  auto* from_label = new QLabel(this);
+  auto* to_label = new QLabel(this);
+  from_label->setBuddy(DTPickerVon);
+  to_label->setBuddy(DTPickerBis);
+  captions_.Add(from_label, text::kFrom);
+  captions_.Add(to_label, text::kTo);
+  grid->addWidget(from_label, 0, 0);
+  grid->addWidget(DTPickerVon, 0, 1);
+  grid->addWidget(to_label, 1, 0);
+  grid->addWidget(DTPickerBis, 1, 1);
+  grid->setColumnStretch(1, 1);
+  CheckExportKnx = new QCheckBox(this);
+  CheckExportKnx->setObjectName(u"CheckExportKnx"_s);
+  captions_.Add(CheckExportKnx, text::kApplyFactors);
+  layout->addLayout(grid);
+  return grid;
+}
+
+void RunDialog::AddStatusBar(QBoxLayout* layout) {
+  StatusBar = new QStatusBar(this);
+  StatusBar->setObjectName(u"StatusBar"_s);
+  StatusBar->setSizeGripEnabled(false);
+  progress_ = new QProgressBar(StatusBar);
+  progress_->setRange(0, 1000);
+  progress_->setTextVisible(false);
+  progress_->setMaximumWidth(160);
+  progress_->hide();
+  StatusBar->addPermanentWidget(progress_);
+  layout->addWidget(StatusBar);
+}
+
+void RunDialog::ShowStatus(const QString& text) {
+  StatusBar->showMessage(text);
+}
+
+void RunDialog::RunStarted() {
+  ZeigeAbbrechen(true);
+  progress_->setValue(0);
+  progress_->show();
+  ShowStatus(Text(foundation::text::kSearching) + u"..."_s);
+}
+
+void RunDialog::RunEnded() {
+  progress_->hide();
+  ZeigeAbbrechen(false);
+}
+
+void RunDialog::ShowFileMessages(const std::vector<recorder::Message>& messages) {
+  const bool english = settings_.language_english();
+  for (const recorder::Message& m : messages) {
+    settings_.host().ShowMessage(QString::fromLatin1(recorder::MessageText(m.kind, english)) +
+                                     u"\n\n"_s + QString::fromStdString(m.detail),
+                                 QString::fromLatin1(recorder::MessageTitle(m.kind, english)),
+                                 foundation::Buttons::kOk, foundation::Icon::kExclamation);
+  }
+}
+
+void RunDialog::ShowError(const QString& text, foundation::Bilingual title) {
+  ShowStatus(Text(foundation::text::kError));
+  settings_.host().ShowMessage(text, Text(title), foundation::Buttons::kOk,
+                               foundation::Icon::kExclamation);
+}
+
+void RunDialog::EditFile(const QString& path) {
+  if (QFileInfo::exists(path)) {
+    settings_.OpenInEditor(path);
+  } else {
+    settings_.host().Beep();
+  }
+}
+
+void RunDialog::ExportFileButton_Click() {
+  const QString chosen =
+      settings_.FileDialog(Text(text::kSelectSource), source_path_, u"txtkdt"_s, false);
+  if (chosen.isEmpty()) return;
+  source_path_ = chosen;
+  Frame_Source->Show(source_path_);
+  SourceChosen();
+}
+
+void RunDialog::reject() {
+  job_.StopAndWait();
+  if (progress_->isVisible()) {
+    RunEnded();
+    ShowStatus(Text(foundation::text::kAborted));
+  }
+  QDialog::reject();
 }
 
 }  // namespace kardo::export_widgets

@@ -4,6 +4,7 @@
 // thread their long runs go to.
 
 #include <QDateTime>
+#include <QDialog>
 #include <QGroupBox>
 #include <QObject>
 #include <QString>
@@ -17,11 +18,17 @@
 #include "foundation/texts.h"
 #include "kardo/export/engine/source.h"
 #include "recorder/device_time.h"
+#include "recorder/messages.h"
 
 class QAbstractButton;
+class QBoxLayout;
+class QCheckBox;
 class QDateTimeEdit;
+class QGridLayout;
 class QLabel;
+class QProgressBar;
 class QPushButton;
+class QStatusBar;
 
 namespace kardo::export_widgets {
 
@@ -114,6 +121,60 @@ class RunJob : public QObject {
   // Numbers the jobs, so that what a job posted after it was stopped and
   // waited for is dropped.
   quint64 generation_ = 0;
+};
+
+// What both windows are built on: their settings, captions and tool tips,
+// the source frame, the time pickers, the transformer factor check box, the
+// status bar with its progress bar, and the worker thread of their runs.
+class RunDialog : public QDialog {
+ public:
+  // Replaces the German captions by English ones when English is active.
+  void AdaptEnglish();
+  void ToolTipFill();
+  bool busy() const { return job_.running(); }
+  const QString& source_path() const { return source_path_; }
+
+ protected:
+  RunDialog(foundation::AppSettings& settings, const char* name, QWidget* parent);
+
+  // Closing while a run goes on stops it first; what it wrote so far stays.
+  void reject() override;
+  // While a run goes on, its start button is the cancel button.
+  virtual void ZeigeAbbrechen(bool show) = 0;
+  // A new source file was chosen in the source frame.
+  virtual void SourceChosen() {}
+
+  QString Text(foundation::Bilingual text) const { return settings_.Text(text); }
+  void ShowStatus(const QString& text);
+  // The source frame, then the two pickers with their labels in a grid that
+  // the window goes on filling.
+  QGridLayout* AddSourceAndWindow(QBoxLayout* layout);
+  void AddStatusBar(QBoxLayout* layout);
+  // The status bar and the start button while a run goes on, and after it.
+  void RunStarted();
+  void RunEnded();
+  // The first message of each kind that the run's file gave, in a box.
+  void ShowFileMessages(const std::vector<recorder::Message>& messages);
+  void ShowError(const QString& text, foundation::Bilingual title);
+  // Opens a file in the text editor, or beeps when it does not exist.
+  void EditFile(const QString& path);
+
+  foundation::AppSettings& settings_;
+  CaptionTable captions_;
+  CaptionTable tool_tips_;
+  RunJob job_;
+  QString source_path_;  // the sample file in the data folder until one is chosen
+
+  SourceFrame* Frame_Source = nullptr;
+  QDateTimeEdit* DTPickerVon = nullptr;
+  QDateTimeEdit* DTPickerBis = nullptr;
+  QCheckBox* CheckExportKnx = nullptr;
+  QStatusBar* StatusBar = nullptr;
+
+ private:
+  void ExportFileButton_Click();
+
+  QProgressBar* progress_ = nullptr;
 };
 
 }  // namespace kardo::export_widgets

@@ -9,9 +9,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
-#include <QProgressBar>
 #include <QPushButton>
-#include <QStatusBar>
 #include <QTextBlock>
 #include <QVBoxLayout>
 
@@ -71,16 +69,10 @@ struct StatisticsJob {
 };
 
 StatistikForm::StatistikForm(foundation::AppSettings& settings, QWidget* parent)
-    : QDialog(parent), settings_(settings) {
-  setObjectName(u"StatistikForm"_s);
+    : RunDialog(settings, "StatistikForm", parent) {
   BuildControls();
   captions_.Apply(false);
   FormLoad();
-  connect(&job_, &RunJob::Progress, this, [this](double fraction, qint64 time) {
-    progress_->setValue(static_cast<int>(fraction * 1000));
-    ShowStatus(QString::fromLatin1(recorder::FormatRecordTimeStamp(time)) + u" ("_s +
-               Text(foundation::text::kReading) + u')');
-  });
 }
 
 StatistikForm::~StatistikForm() = default;
@@ -88,29 +80,9 @@ StatistikForm::~StatistikForm() = default;
 void StatistikForm::BuildControls() {
   captions_.AddTitle(this, kTitle);
   auto* layout = new QVBoxLayout(this);
-
-  Frame_Source = new SourceFrame(captions_, this);
-  layout->addWidget(Frame_Source);
-  connect(Frame_Source->ExportFileButton, &QPushButton::clicked, this,
-          &StatistikForm::ExportFileButton_Click);
-  connect(Frame_Source->SourceEditButton, &QPushButton::clicked, this,
-          &StatistikForm::SourceEditButton_Click);
-
-  auto* window = new QGridLayout;
-  DTPickerVon = MakeTimePicker(settings_, "DTPickerVon", this);
-  DTPickerBis = MakeTimePicker(settings_, "DTPickerBis", this);
+  QGridLayout* window = AddSourceAndWindow(layout);
   tool_tips_.AddToolTip(DTPickerVon, kFromTip);
   tool_tips_.AddToolTip(DTPickerBis, kToTip);
-  auto* from_label = new QLabel(this);
-  auto* to_label = new QLabel(this);
-  from_label->setBuddy(DTPickerVon);
-  to_label->setBuddy(DTPickerBis);
-  captions_.Add(from_label, text::kFrom);
-  captions_.Add(to_label, text::kTo);
-  window->addWidget(from_label, 0, 0);
-  window->addWidget(DTPickerVon, 0, 1);
-  window->addWidget(to_label, 1, 0);
-  window->addWidget(DTPickerBis, 1, 1);
   auto* modify = new QHBoxLayout;
   for (int i = 0; i < 4; ++i) {
     auto*& button = CommandModify[static_cast<std::size_t>(i)];
@@ -122,12 +94,7 @@ void StatistikForm::BuildControls() {
   tool_tips_.AddToolTip(CommandModify[0], kTimeTip);
   tool_tips_.AddToolTip(CommandModify[1], kDayTip);
   window->addLayout(modify, 2, 1);
-  CheckExportKnx = new QCheckBox(this);
-  CheckExportKnx->setObjectName(u"CheckExportKnx"_s);
-  captions_.Add(CheckExportKnx, text::kApplyFactors);
   window->addWidget(CheckExportKnx, 3, 0, 1, 2);
-  window->setColumnStretch(1, 1);
-  layout->addLayout(window);
 
   Text1 = new QPlainTextEdit(this);
   Text1->setObjectName(u"Text1"_s);
@@ -162,34 +129,15 @@ void StatistikForm::BuildControls() {
   connect(SpeichernButton, &QPushButton::clicked, this, &StatistikForm::SpeichernButton_Click);
   connect(CancelButton, &QPushButton::clicked, this, &StatistikForm::reject);
 
-  StatusBar = new QStatusBar(this);
-  StatusBar->setObjectName(u"StatusBar"_s);
-  StatusBar->setSizeGripEnabled(false);
-  progress_ = new QProgressBar(StatusBar);
-  progress_->setRange(0, 1000);
-  progress_->setTextVisible(false);
-  progress_->setMaximumWidth(160);
-  progress_->hide();
-  StatusBar->addPermanentWidget(progress_);
-  layout->addWidget(StatusBar);
+  AddStatusBar(layout);
 }
 
 void StatistikForm::FormLoad() {
   AdaptEnglish();
   ToolTipFill();
-  if (source_path_.isEmpty()) source_path_ = settings_.data_path() + u"Kardo-TestData.kdt"_s;
   if (statistics_path_.isEmpty()) statistics_path_ = settings_.data_path() + Text(kStatisticsFile);
   CreateStatistikFilePath();
   ShowStatus(Text(foundation::text::kReady));
-}
-
-void StatistikForm::AdaptEnglish() {
-  if (settings_.language_english()) captions_.Apply(true);
-  ZeigeAbbrechen(busy());
-}
-
-void StatistikForm::ToolTipFill() {
-  tool_tips_.Apply(settings_.language_english());
 }
 
 void StatistikForm::StatistikInit(const ViewerLink& viewer) {
@@ -236,10 +184,6 @@ void StatistikForm::ShowStatistik() {
   Text1->moveCursor(QTextCursor::Start);  // the report's head first
 }
 
-void StatistikForm::ShowStatus(const QString& text) {
-  StatusBar->showMessage(text);
-}
-
 void StatistikForm::CommandModify_Click(int index) {
   if (index < 0 || index > 3) return;
   const engine::TimeWindow changed = engine::ChangeWindow(
@@ -272,22 +216,6 @@ bool StatistikForm::eventFilter(QObject* watched, QEvent* event) {
   return QDialog::eventFilter(watched, event);
 }
 
-void StatistikForm::ExportFileButton_Click() {
-  const QString chosen =
-      settings_.FileDialog(Text(text::kSelectSource), source_path_, u"txtkdt"_s, false);
-  if (chosen.isEmpty()) return;
-  source_path_ = chosen;
-  CreateStatistikFilePath();
-}
-
-void StatistikForm::SourceEditButton_Click() {
-  if (QFileInfo::exists(source_path_)) {
-    settings_.OpenInEditor(source_path_);
-  } else {
-    settings_.host().Beep();
-  }
-}
-
 void StatistikForm::StatistikButton_Click() {
   if (busy()) {
     job_.RequestStop();
@@ -306,10 +234,7 @@ void StatistikForm::StatistikButton_Click() {
   job->request.apply_factors = apply_factors_;
   job->request.english = settings_.language_english();
   job->created = Now();
-  ZeigeAbbrechen(true);
-  progress_->setValue(0);
-  progress_->show();
-  ShowStatus(Text(foundation::text::kSearching) + u"..."_s);
+  RunStarted();
   job_.Start(
       [job](const engine::ProgressFn& progress) {
         recorder::MessageThrottle messages(
@@ -320,17 +245,12 @@ void StatistikForm::StatistikButton_Click() {
 }
 
 void StatistikForm::OnStatisticsDone(const StatisticsJob& job) {
-  progress_->hide();
-  ZeigeAbbrechen(false);
-  const bool english = settings_.language_english();
+  RunEnded();
   TextClear();
   if (job.run.status == engine::StatisticsStatus::kSourceError) {
     has_run_ = false;
     report_.clear();
-    ShowStatus(Text(foundation::text::kError));
-    settings_.host().ShowMessage(
-        Text(foundation::text::kCannotRead) + QString::fromStdString(job.run.error), Text(kTitle),
-        foundation::Buttons::kOk, foundation::Icon::kExclamation);
+    ShowError(Text(foundation::text::kCannotRead) + QString::fromStdString(job.run.error), kTitle);
   } else {
     run_ = job.run;
     has_run_ = true;
@@ -338,12 +258,7 @@ void StatistikForm::OnStatisticsDone(const StatisticsJob& job) {
                u' ' + Text(foundation::text::kLines) + u')');
     ShowStatistik();
   }
-  for (const recorder::Message& m : job.messages) {
-    settings_.host().ShowMessage(QString::fromLatin1(recorder::MessageText(m.kind, english)) +
-                                     u"\n\n"_s + QString::fromStdString(m.detail),
-                                 QString::fromLatin1(recorder::MessageTitle(m.kind, english)),
-                                 foundation::Buttons::kOk, foundation::Icon::kExclamation);
-  }
+  ShowFileMessages(job.messages);
   Q_EMIT StatisticsFinished();
 }
 
@@ -374,16 +289,6 @@ void StatistikForm::SpeichernButton_Click() {
     host.ShowMessage(Text(foundation::text::kCannotWrite) + QString::fromStdString(error),
                      Text(kTitle), foundation::Buttons::kOk, foundation::Icon::kExclamation);
   }
-}
-
-void StatistikForm::reject() {
-  job_.StopAndWait();
-  if (progress_->isVisible()) {
-    progress_->hide();
-    ZeigeAbbrechen(false);
-    ShowStatus(Text(foundation::text::kAborted));
-  }
-  QDialog::reject();
 }
 
 }  // namespace kardo::export_widgets

@@ -5,7 +5,6 @@
 // shows the chart at that time. The evaluation is
 // kardo::export_engine::RunStatistics on a worker thread.
 
-#include <QDialog>
 #include <array>
 #include <string>
 #include <vector>
@@ -16,32 +15,26 @@
 #include "kardo/export/widgets/form_parts.h"
 #include "kardo/export/widgets/viewer_link.h"
 
-class QCheckBox;
-class QDateTimeEdit;
 class QPlainTextEdit;
-class QProgressBar;
 class QPushButton;
-class QStatusBar;
 
 namespace kardo::export_widgets {
 
 struct StatisticsJob;
 
-class StatistikForm : public QDialog {
+class StatistikForm : public RunDialog {
   Q_OBJECT
 
  public:
   explicit StatistikForm(foundation::AppSettings& settings, QWidget* parent = nullptr);
   ~StatistikForm() override;
 
-  void AdaptEnglish();
-  void ToolTipFill();
   // Takes the viewer's file and window, its transformer factor choice and
   // its way back to the chart.
   void StatistikInit(const ViewerLink& viewer);
   void CreateStatistikFilePath();
   // While statistics are made, the statistics button is the cancel button.
-  void ZeigeAbbrechen(bool show);
+  void ZeigeAbbrechen(bool show) override;
   void StatistikApplyControls();
   void TextClear();
   void TextLineAppend(const QString& line);
@@ -54,7 +47,6 @@ class StatistikForm : public QDialog {
   void Text1_DoubleClick(int position);
 
   // State, for tests.
-  bool busy() const { return job_.running(); }
   const QString& statistics_path() const { return statistics_path_; }
   const std::vector<std::string>& report() const { return report_; }
 
@@ -62,28 +54,17 @@ class StatistikForm : public QDialog {
   void StatisticsFinished();
 
  protected:
-  void reject() override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void BuildControls();
   void FormLoad();
-  void ShowStatus(const QString& text);
-  QString Text(foundation::Bilingual text) const { return settings_.Text(text); }
   export_engine::ReportFormat Format() const;
 
-  void ExportFileButton_Click();
-  void SourceEditButton_Click();
   void StatistikButton_Click();
   void SpeichernButton_Click();
   void OnStatisticsDone(const StatisticsJob& job);
 
-  foundation::AppSettings& settings_;
-  CaptionTable captions_;
-  CaptionTable tool_tips_;
-  RunJob job_;
-
-  QString source_path_;
   QString statistics_path_;
   bool apply_factors_ = false;
   std::function<void(recorder::DeviceSeconds)> show_chart_at_;
@@ -91,17 +72,11 @@ class StatistikForm : public QDialog {
   bool has_run_ = false;
   std::vector<std::string> report_;  // 8-bit lines, as saved
 
-  SourceFrame* Frame_Source = nullptr;
-  QDateTimeEdit* DTPickerVon = nullptr;
-  QDateTimeEdit* DTPickerBis = nullptr;
   std::array<QPushButton*, 4> CommandModify{};
-  QCheckBox* CheckExportKnx = nullptr;
   QPushButton* StatistikButton = nullptr;
   QPushButton* SpeichernButton = nullptr;
   QPushButton* CancelButton = nullptr;
   QPlainTextEdit* Text1 = nullptr;
-  QStatusBar* StatusBar = nullptr;
-  QProgressBar* progress_ = nullptr;
 };
 
 }  // namespace kardo::export_widgets
