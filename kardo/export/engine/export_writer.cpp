@@ -20,10 +20,6 @@ std::string WriteError(const std::filesystem::path& path) {
 
 }  // namespace
 
-char DelimiterFromCode(int code) {
-  return code == 0 ? '\t' : ';';
-}
-
 RowOutput::RowOutput(std::ostream& out) : out_(out) {
   buffer_.reserve(kChunk + 4096);
 }

@@ -35,9 +35,6 @@ struct ExportFormat {
   char decimal_separator = '.';
 };
 
-// The delimiter of an "ExportDeliCode" setting: 0 TAB, anything else ";".
-char DelimiterFromCode(int code);
-
 // Buffered writing to a stream; remembers the first failure.
 class RowOutput {
  public:

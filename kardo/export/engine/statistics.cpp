@@ -9,8 +9,8 @@ namespace {
 
 constexpr std::int32_t kAllOnes = 0xFFFF;
 constexpr std::int32_t kTapBits = 0xFC00;
-// Seconds between the first of two low seconds and the recorded start of a
-// failure range.
+// A failure range is recorded as starting this long before the second low
+// second that reveals it.
 constexpr recorder::DeviceSeconds kFailureLead_s = 3;
 
 recorder::DeviceSeconds Midnight(recorder::DeviceSeconds t) {
