@@ -13,11 +13,11 @@
 //   field 6  modem set-up command sent before dialling (dial-up only, e.g.
 //            "ATE1V1X4"); empty: none
 //   field 7  description (free text, shown in the connection dialog)
-//   field 8  phone number; not empty: a Hayes modem on this line dials it
+//   field 8  phone number; not empty: an AT-command modem on this line dials it
 //   field 9+ kept as they are when the list is rewritten
 //
 // Example:
-//   TCP;192.168.10.20;4001;Substation North;9600;;Moxa port 1;
+//   TCP;192.168.10.20;4001;Substation North;9600;;serial server port 1;
 //   SERIAL;/dev/ttyUSB0;;Office modem;19200;ATE1V1;;0049301234567
 //
 // The file is UTF-8 with CR LF line ends (a file that is not valid UTF-8 is

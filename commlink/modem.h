@@ -1,5 +1,5 @@
 #pragma once
-// Dial-up over a Hayes modem: the modem sits on a stream (a serial port, or
+// Dial-up over an AT-command modem: the modem sits on a stream (a serial port, or
 // a serial-to-Ethernet server) and is driven with AT commands until it
 // reports CONNECT; from then on the stream carries the framed traffic. On
 // close the modem is brought back to command mode with "+++" between two

@@ -1,5 +1,5 @@
 #pragma once
-// A Hayes modem in front of the simulated devices' serial line, so that
+// An AT-command modem in front of the simulated devices' serial line, so that
 // dial-up connections are exercised for real: the PC talks AT commands to it
 // until a dial connects, then the line carries framed traffic until the
 // escape sequence ("+++" between two guard times of silence) and "ATH", or

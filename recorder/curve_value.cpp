@@ -1,7 +1,9 @@
 #include "recorder/curve_value.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <type_traits>
 
 namespace recorder {
 namespace {
@@ -100,37 +102,81 @@ double RawAnalogValue(std::int32_t w) {
   return w == kSignOnly ? 0 : S16(w);
 }
 
+namespace {
+
+// The quantities of the regulator family, for a sample whose channel 1 word
+// has a value. A template, so that a run of samples of one quantity compiles
+// into a loop of its own (SlotValues); Q = -1 is no quantity.
+template <int Q>
+double RegulatorQuantity(const ChannelWords& w, const DeviceHeader& h) {
+  // Each quantity decodes only the words it needs.
+  const bool has_current = w.ch2 != kNoValue;
+  const auto u = [&] { return VoltageValue(w.ch1, h.scale_factor[0]); };
+  const auto i = [&] { return CurrentValue(w.ch2, h.scale_factor[1]); };
+  const auto phi = [&] {
+    return w.ch3 != kNoValue ? PhaseValue(w.ch3, h.scale_factor[2]) * h.channel_kn[2] : 0;
+  };
+  if constexpr (Q == 0) {
+    return u() * h.channel_kn[0];
+  } else if constexpr (Q == 1) {
+    return has_current ? i() * h.channel_kn[1] : kNoValueD;
+  } else if constexpr (Q == 2) {
+    if (!has_current || w.ch3 == kNoValue) return kNoValueD;
+    return PhaseValue(w.ch3, h.scale_factor[2]) * h.channel_kn[2];
+  } else if constexpr (Q == 3) {
+    if (w.ch4 == kNoValue) return kNoValueD;
+    return VoltageValue(w.ch4, h.scale_factor[3]) * h.channel_kn[3];
+  } else if constexpr (Q == 4) {
+    if (w.ch1 == kAllOnes) return kNoValueD;
+    return h.scale_factor[0] == 0 ? TapPosition(w.ch1) : 0;
+  } else if constexpr (Q == 5) {
+    return has_current ? u() * i() * (h.apply_factors ? h.knp1 : 1) : kNoValueD;
+  } else if constexpr (Q == 6) {
+    return has_current ? u() * i() * std::cos(phi() * kPi / 180) * h.power_kn : kNoValueD;
+  } else if constexpr (Q == 7) {
+    return has_current ? u() * i() * std::sin(-phi() * kPi / 180) * h.power_kn : kNoValueD;
+  } else if constexpr (Q == 8) {
+    return has_current ? std::cos(phi() * kPi / 180) : kNoValueD;
+  } else {
+    return kNoValueD;
+  }
+}
+
+// Calls `f` with the regulator quantity `q` as a compile-time constant.
+template <typename F>
+void WithQuantity(std::int16_t q, F&& f) {
+  switch (q) {
+    case 0:
+      return f(std::integral_constant<int, 0>{});
+    case 1:
+      return f(std::integral_constant<int, 1>{});
+    case 2:
+      return f(std::integral_constant<int, 2>{});
+    case 3:
+      return f(std::integral_constant<int, 3>{});
+    case 4:
+      return f(std::integral_constant<int, 4>{});
+    case 5:
+      return f(std::integral_constant<int, 5>{});
+    case 6:
+      return f(std::integral_constant<int, 6>{});
+    case 7:
+      return f(std::integral_constant<int, 7>{});
+    case 8:
+      return f(std::integral_constant<int, 8>{});
+    default:
+      return f(std::integral_constant<int, -1>{});
+  }
+}
+
+}  // namespace
+
 double CurveValue(int slot, const ChannelWords& w, const DeviceHeader& h) {
   if (slot < 1 || slot > 4 || w.ch1 == kNoValue) return kNoValueD;
-  const double u = VoltageValue(w.ch1, h.scale_factor[0]);
-  const bool has_current = w.ch2 != kNoValue;
-  const double i = has_current ? CurrentValue(w.ch2, h.scale_factor[1]) : 0;
-  const double phi = w.ch3 != kNoValue ? PhaseValue(w.ch3, h.scale_factor[2]) * h.channel_kn[2] : 0;
-  switch (h.slot_quantity[static_cast<std::size_t>(slot - 1)]) {
-    case 0:
-      return u * h.channel_kn[0];
-    case 1:
-      return has_current ? i * h.channel_kn[1] : kNoValueD;
-    case 2:
-      if (!has_current || w.ch3 == kNoValue) return kNoValueD;
-      return PhaseValue(w.ch3, h.scale_factor[2]) * h.channel_kn[2];
-    case 3:
-      if (w.ch4 == kNoValue) return kNoValueD;
-      return VoltageValue(w.ch4, h.scale_factor[3]) * h.channel_kn[3];
-    case 4:
-      if (w.ch1 == kAllOnes) return kNoValueD;
-      return h.scale_factor[0] == 0 ? TapPosition(w.ch1) : 0;
-    case 5:
-      return has_current ? u * i * (h.apply_factors ? h.knp1 : 1) : kNoValueD;
-    case 6:
-      return has_current ? u * i * std::cos(phi * kPi / 180) * h.power_kn : kNoValueD;
-    case 7:
-      return has_current ? u * i * std::sin(-phi * kPi / 180) * h.power_kn : kNoValueD;
-    case 8:
-      return has_current ? std::cos(phi * kPi / 180) : kNoValueD;
-    default:
-      return kNoValueD;
-  }
+  double value = kNoValueD;
+  WithQuantity(h.slot_quantity[static_cast<std::size_t>(slot - 1)],
+               [&](auto q) { value = RegulatorQuantity<q()>(w, h); });
+  return value;
 }
 
 double AnalogCurveValue(int slot, const ChannelWords& w, const DeviceHeader& h) {
@@ -175,6 +221,20 @@ double AnalogCurveValue(int slot, const ChannelWords& w, const DeviceHeader& h) 
 
 double SlotValue(int slot, const ChannelWords& w, const DeviceHeader& h) {
   return h.kind == kKindAnalog ? AnalogCurveValue(slot, w, h) : CurveValue(slot, w, h);
+}
+
+void SlotValues(int slot, std::span<const ChannelWords> words, const DeviceHeader& h,
+                std::span<double> out) {
+  const std::size_t n = std::min(words.size(), out.size());
+  if (h.kind == kKindAnalog || slot < 1 || slot > 4) {
+    for (std::size_t i = 0; i < n; ++i)
+      out[i] = SlotValue(slot, words[i], h);
+    return;
+  }
+  WithQuantity(h.slot_quantity[static_cast<std::size_t>(slot - 1)], [&](auto q) {
+    for (std::size_t i = 0; i < n; ++i)
+      out[i] = words[i].ch1 == kNoValue ? kNoValueD : RegulatorQuantity<q()>(words[i], h);
+  });
 }
 
 }  // namespace recorder

@@ -3,6 +3,7 @@
 // and the fixed word codings of the regulator family.
 
 #include <cstdint>
+#include <span>
 
 #include "recorder/decode.h"
 #include "recorder/device_header.h"
@@ -29,5 +30,10 @@ double CurveValue(int slot, const ChannelWords& w, const DeviceHeader& header);
 double AnalogCurveValue(int slot, const ChannelWords& w, const DeviceHeader& header);
 // Picks the one of the two that fits the header's kind.
 double SlotValue(int slot, const ChannelWords& w, const DeviceHeader& header);
+// SlotValue of many samples under the same block factors at once, into
+// out[0 .. words.size() - 1]: several times faster per value for consumers
+// that see every second of long windows.
+void SlotValues(int slot, std::span<const ChannelWords> words, const DeviceHeader& header,
+                std::span<double> out);
 
 }  // namespace recorder

@@ -18,13 +18,21 @@ namespace {
 // a nibble that is not really there is checked once per sample against
 // `first_bad` before the sample is emitted.
 constexpr std::size_t kPadNibbles = 32;
+// The block header and the two initial words every record type has.
+constexpr std::size_t kBlockHexDigitsBeforeStream = kBlockHeaderNibbles + 8;
+constexpr std::size_t kPositions = kBlockHexDigits + kPadNibbles;
 
 struct Nibbles {
-  std::array<std::uint8_t, kBlockHexDigits + kPadNibbles> v;
+  // Four more zeros, so that every position has the nibbles an operand reads.
+  std::array<std::uint8_t, kPositions + 4> v;
   // Length in nibbles of the code that would start at each position, for the
   // record type at hand: one load instead of two on the decoder's critical
   // path from one code to the next.
-  std::array<std::uint8_t, kBlockHexDigits + kPadNibbles> length;
+  std::array<std::uint8_t, kPositions> length;
+  // The change a code at each position makes to a channel word, worked out
+  // for all positions in one pass that vectorises: a 16-bit pattern to add,
+  // or, for an absolute word (the codes of length 5), the word itself.
+  std::array<std::uint16_t, kPositions> operand;
   // First position that holds no hex digit or lies past the end of the text;
   // kBlockHexDigits for a whole, clean block.
   std::size_t first_bad = kBlockHexDigits;
@@ -38,12 +46,12 @@ void ToNibbles(std::string_view text, Nibbles& n) {
   // vectorises at the usual optimisation level too.
   alignas(16) std::array<std::uint8_t, kBlockHexDigits> raw{};
   if (size > 0) std::memcpy(raw.data(), text.data(), size);
-  unsigned bad = 0;
+  std::uint8_t bad = 0;  // 8 bits wide, so that the vector lanes stay bytes
   for (std::size_t i = 0; i < kBlockHexDigits; ++i) {
     const std::uint8_t c = raw[i];
     const auto digit = static_cast<std::uint8_t>(c - '0');
     const auto letter = static_cast<std::uint8_t>((c | 0x20) - 'a');
-    bad |= static_cast<unsigned>(digit >= 10) & static_cast<unsigned>(letter >= 6);
+    bad |= static_cast<std::uint8_t>((digit >= 10) & (letter >= 6));
     // '0'-'9' give 0-9, 'A'-'F' and 'a'-'f' give 10-15; anything else some
     // value below 16 that first_bad keeps from being used. The zeros past
     // the end of a short text count as bad, and first_bad is `size` anyway.
@@ -68,38 +76,67 @@ void ToNibbles(std::string_view text, Nibbles& n) {
   }
 }
 
-// Type 1 codes E: change of the channel 1 word and duration in base
-// intervals. Codes 9, 13 and 14 take their operand from the
-// following nibbles; code 15 is handled apart.
-constexpr std::int32_t kT1Delta[16] = {0, 1, 2, 3, 4, -1, -2, -3, -4, 0, 0, 0, 0, 0, 0, 0};
+// Duration in base intervals of the type 1 codes E; code 13 adds its operand.
 constexpr std::uint32_t kT1Units[16] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 2, 3, 4, 9, 1, 1};
-// Code 9 with operand N: +5 .. +12 for N < 8, -5 .. -12 from 8 on.
-constexpr std::int32_t kT1Step[16] = {5, 6, 7, 8, 9, 10, 11, 12, -5, -6, -7, -8, -9, -10, -11, -12};
-// Delta codes D of record types 2 and 3 (15 is no change for channels 2 and 3).
-constexpr std::int32_t kDelta[16] = {0, 1, 2, 3, 4, 5, -1, -2, -3, -4, -5, 0, 0, 0, 0, 0};
 
-// Fills Nibbles::length. Written as plain arithmetic so that it vectorises.
-void ComputeCodeLengths(Nibbles& n, bool type1) {
+// Fills Nibbles::length and Nibbles::operand. Written as plain arithmetic
+// without table look-ups so that it vectorises.
+void ComputeCodes(Nibbles& n, bool type1) {
+  // 16-bit lanes throughout: the results are 16-bit patterns anyway (a
+  // negative step is its two's complement). Choices are made with masks
+  // rather than conditions, which the vectoriser would not take.
+  using U16 = std::uint16_t;
+  const auto all = [](bool condition) { return static_cast<U16>(-static_cast<int>(condition)); };
   if (type1) {
-    for (std::size_t i = 0; i < n.v.size(); ++i) {
+    for (std::size_t i = 0; i < kPositions; ++i) {
       const std::uint8_t e = n.v[i];
       n.length[i] = static_cast<std::uint8_t>(1 + (e == 9) + (e == 13) + 4 * (e == 14));
     }
+    for (std::size_t i = 0; i < kPositions; ++i) {
+      const U16 e = n.v[i];
+      const U16 x = n.v[i + 1];
+      const auto word = static_cast<U16>(x << 12 | n.v[i + 2] << 8 | n.v[i + 3] << 4 | n.v[i + 4]);
+      // 1..4: +E; 5..8: -(E - 4); 9 with N: +5..+12 or -5..-12; 14: the word.
+      const auto step = static_cast<U16>(((x + 5) & all(x < 8)) | ((3 - x) & all(x >= 8)));
+      n.operand[i] = static_cast<U16>((e & all(static_cast<U16>(e - 1) < 4)) |
+                                      ((4 - e) & all(static_cast<U16>(e - 5) < 4)) |
+                                      (step & all(e == 9)) | (word & all(e == 14)));
+    }
   } else {
-    for (std::size_t i = 0; i < n.v.size(); ++i) {
+    for (std::size_t i = 0; i < kPositions; ++i) {
       const std::uint8_t d = n.v[i];
       n.length[i] =
           static_cast<std::uint8_t>(1 + (d == 11) + (d == 12) + 2 * (d == 13) + 4 * (d == 14));
+    }
+    for (std::size_t i = 0; i < kPositions; ++i) {
+      const U16 d = n.v[i];
+      const U16 x = n.v[i + 1];
+      const auto byte = static_cast<U16>(x << 4 | n.v[i + 2]);
+      const auto word = static_cast<U16>(byte << 8 | n.v[i + 3] << 4 | n.v[i + 4]);
+      const auto signed_byte = static_cast<U16>((byte ^ 0x80) - 0x80);
+      // 1..5: +D; 6..10: -(D - 5); 11, 12 with N: +-(N + 6); 13: a signed
+      // byte; 14: the word; 0 and 15: no change.
+      n.operand[i] = static_cast<U16>((d & all(static_cast<U16>(d - 1) < 5)) |
+                                      ((5 - d) & all(static_cast<U16>(d - 6) < 5)) |
+                                      ((x + 6) & all(d == 11)) | ((-x - 6) & all(d == 12)) |
+                                      (signed_byte & all(d == 13)) | (word & all(d == 14)));
     }
   }
 }
 
 class Stream {
  public:
-  explicit Stream(const Nibbles& n) : v_(n.v.data()), length_(n.length.data()) {}
+  explicit Stream(const Nibbles& n)
+      : v_(n.v.data()), length_(n.length.data()), operand_(n.operand.data()) {}
 
   // Length of the code at the current position (see Nibbles::length).
   std::uint32_t CodeLength() const { return length_[pos_]; }
+  // Applies the code at the current position to a 16-bit channel word (see
+  // Nibbles::operand); codes of length 5 carry an absolute word.
+  std::int32_t Applied(std::int32_t x) const {
+    const std::int32_t operand = operand_[pos_];
+    return length_[pos_] == 5 ? operand : (x + operand) & 0xFFFF;
+  }
 
   std::uint32_t At(std::size_t offset) const { return v_[pos_ + offset]; }
   std::uint32_t WordAt(std::size_t offset) const {
@@ -119,6 +156,7 @@ class Stream {
  private:
   const std::uint8_t* v_;
   const std::uint8_t* length_;
+  const std::uint16_t* operand_;
   std::size_t pos_ = 0;
 };
 
@@ -140,14 +178,11 @@ inline std::uint32_t Type1Sample(Stream& in, bool has_exp, ChannelWords& w,
     ReadSetPoint(in, has_exp, w, on_flags);
     e = in.At(0);
   }
-  const std::uint32_t n = in.At(1);
-  const auto word = static_cast<std::int32_t>(in.WordAt(1));
-  const std::int32_t stepped = w.ch1 + kT1Step[n];
-  const std::int32_t simple = w.ch1 + kT1Delta[e];
+  const std::uint32_t units = kT1Units[e] + (e == 13 ? in.At(1) : 0);
   // The device's register is 16 bits wide: a step below 0 or above 0xFFFF wraps.
-  w.ch1 = (e == 9 ? stepped : e == 14 ? word : simple) & 0xFFFF;
+  w.ch1 = in.Applied(w.ch1);
   in.Skip(in.CodeLength());
-  return kT1Units[e] + (e == 13 ? n : 0);
+  return units;
 }
 
 // One delta code D for channel word `x`: read (and skipped) when `present`,
@@ -157,16 +192,7 @@ inline void Delta(Stream& in, bool present, bool apply, std::int32_t& x) {
   // Channels without a delta are common enough in runs that this branch is
   // cheaper than computing a result to throw away.
   if (!present) return;
-  const std::uint32_t d = in.At(0);
-  const auto word = static_cast<std::int32_t>(in.WordAt(1));
-  const std::int32_t n = word >> 12;
-  const std::int32_t byte = word >> 8;
-  std::int32_t r = x + kDelta[d];
-  r = d == 11 ? x + n + 6 : r;
-  r = d == 12 ? x - n - 6 : r;
-  r = d == 13 ? x + (byte >= 128 ? byte - 256 : byte) : r;
-  r = d == 14 ? word : r;
-  x = apply ? r & 0xFFFF : x;
+  x = apply ? in.Applied(x) : x;
   in.Skip(in.CodeLength());
 }
 
@@ -228,12 +254,14 @@ void DecodedBlock::Decode(std::string_view block_text, std::int16_t device_kind)
   };
   ChannelWords w;  // channels the record type lacks stay without value
   Sample* const out = samples_.data();
+  // No bounds check: the stream starts at nibble 33 at the earliest, every
+  // sample takes at least one nibble, and the loop ends once a sample passes
+  // first_bad (at most 512), so a block has fewer than 490 samples.
+  static_assert(kMaxSamples >= kBlockHexDigits - kBlockHexDigitsBeforeStream + 2);
   const auto add = [&](std::uint32_t duration_s) {
-    if (count < kMaxSamples) {
-      out[count++] = {static_cast<std::uint16_t>(w.ch1), static_cast<std::uint16_t>(w.ch2),
-                      static_cast<std::uint16_t>(w.ch3), static_cast<std::uint16_t>(w.ch4),
-                      duration_s};
-    }
+    out[count++] = {static_cast<std::uint16_t>(w.ch1), static_cast<std::uint16_t>(w.ch2),
+                    static_cast<std::uint16_t>(w.ch3), static_cast<std::uint16_t>(w.ch4),
+                    duration_s};
     end += duration_s;
   };
 
@@ -254,7 +282,7 @@ void DecodedBlock::Decode(std::string_view block_text, std::int16_t device_kind)
   const bool has_exp = (record_type & 16) != 0;
   const std::uint32_t type = record_type & 3;
   channels_ = static_cast<std::uint8_t>(type);
-  ComputeCodeLengths(n, type == 1);
+  ComputeCodes(n, type == 1);
 
   // Initial values.
   w.ch1 = static_cast<std::int32_t>(in.Word());

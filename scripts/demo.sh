@@ -1,16 +1,32 @@
 #!/usr/bin/env bash
-# The main job: installs what is needed, builds, reads the shipped sample
-# recorder file with the command-line tools, and talks to the device simulator
-# through the communication component.
+# The main job: installs what is needed, builds, opens the shipped sample
+# recorder file in Kardo (or, without a display, renders its chart to a PNG
+# file), reads it with the command-line tools, and talks to the device
+# simulator through the communication component.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 cmake -S . -B build/demo -G Ninja -DCMAKE_BUILD_TYPE=Release -DMEVANA_BENCH=OFF >/dev/null
-cmake --build build/demo -j "$(nproc)"
+# Only what the demo runs; the tests are built by scripts/test.sh.
+cmake --build build/demo -j "$(nproc)" --target kardo-cli devsim_program commlink_tool
 
 cli=build/demo/tools/kardo-cli
 sample=data/Kardo-TestData.kdt
+work=$(mktemp -d)
+sim_pid=
+trap '[ -n "$sim_pid" ] && kill $sim_pid 2>/dev/null; rm -rf "$work"' EXIT
 
+# Kardo itself on the sample when there is a display; otherwise the same
+# chart, rendered without one.
+if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+  echo "== kardo $sample"
+  build/demo/kardo/kardo "$PWD/$sample" &
+else
+  png=$PWD/build/demo/Kardo-TestData.png
+  "$cli" chart "$sample" --from "2024-03-04 00:00:00" --hours 72 --png "$png" --width 1400 --height 800
+  echo "== no display: the sample's chart (3 days, compressed) is in $png"
+fi
+echo
 echo "== kardo-cli info $sample"
 "$cli" info "$sample"
 
@@ -19,20 +35,24 @@ to=$(date -u -d "$first UTC + 10 minutes" "+%Y-%m-%d %H:%M:%S")
 echo
 echo "== kardo-cli samples $sample --from \"$first\" --to \"$to\""
 echo "   (time, channel words 1-4, then voltage [V], current [A], phase angle [deg])"
-"$cli" samples "$sample" --from "$first" --to "$to" | head -40 || true
+"$cli" samples "$sample" --from "$first" --to "$to" > "$work/samples.txt"
+head -40 "$work/samples.txt"
 
 # The device side: a simulated regulator behind a loopback TCP port, reached
 # through the communication component like a real device on a network link.
 sim=build/demo/devsim/server/devsim
 commlink=build/demo/tools/commlink/commlink
-work=$(mktemp -d)
 export MEVANA_CONFIG_DIR=$work   # keeps the user's own connection list and settings untouched
 "$sim" --port 0 --device "AA:kind=1,type=TRQ-N,ver=2.5,name=Station 5,grp=North,days=3" \
   --device "BA:kind=2,type=TRQ-NK,ver=1.3,name=Feeder 7,grp=North" > "$work/devsim.out" &
 sim_pid=$!
-trap 'kill $sim_pid 2>/dev/null; rm -rf "$work"' EXIT
-for _ in $(seq 50); do grep -q listening "$work/devsim.out" && break; sleep 0.1; done
+for _ in $(seq 100); do grep -q listening "$work/devsim.out" && break; sleep 0.1; done
 port=$(sed -n 's/^listening on 127\.0\.0\.1:\([0-9]*\)$/\1/p' "$work/devsim.out")
+if [ -z "$port" ]; then
+  echo "demo: the simulator did not say which port it listens on:" >&2
+  cat "$work/devsim.out" >&2
+  exit 1
+fi
 printf 'TCP;127.0.0.1;%s;Simulator;;;demo connection;\r\n' "$port" > "$work/cmmconn.dat"
 
 echo

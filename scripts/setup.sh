@@ -15,7 +15,7 @@ packages=(
   # the CSV export's read-back test (csv module) and its benchmark reference (pandas)
   python3 python3-pandas
   # Qt for the services and windows layers
-  qt6-base-dev qt6-serialport-dev libqcustomplot-dev
+  qt6-base-dev qt6-serialport-dev qt6-svg-dev libqcustomplot-dev
   # GUI checks under a virtual display, serial pty pairs, real locales
   xvfb xauth xdotool imagemagick socat locales-all
 )

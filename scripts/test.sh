@@ -35,8 +35,22 @@ if [ -f fuzz/CMakeLists.txt ]; then
   for f in build/test-fuzz/fuzz/fuzz_*; do
     [ -x "$f" ] || continue
     echo "-- $(basename "$f")"
-    "$f" -max_total_time="${FUZZ_SECONDS:-30}" -max_len=4096 -print_final_stats=1 \
-      -artifact_prefix=build/test-fuzz/ 2>&1 | tail -4
+    name=$(basename "$f")
+    log=build/test-fuzz/$name.log
+    # Seeds from fuzz/corpus, copied: the fuzzer adds its finds to the folder.
+    corpus=build/test-fuzz/corpus-$name
+    mkdir -p "$corpus"
+    seeds=fuzz/corpus/${name#fuzz_}
+    if [ -d "$seeds" ]; then cp "$seeds"/* "$corpus"/; fi
+    # The summary on success; everything, stack trace included, on a crash.
+    if "$f" -max_total_time="${FUZZ_SECONDS:-30}" -max_len=4096 -print_final_stats=1 \
+      -artifact_prefix=build/test-fuzz/ "$corpus" > "$log" 2>&1; then
+      tail -4 "$log"
+    else
+      cat "$log"
+      echo "fuzzing $(basename "$f") failed; the input is in build/test-fuzz/" >&2
+      exit 1
+    fi
   done
 fi
 echo "== all tests passed"

@@ -26,14 +26,15 @@ int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   QStringList args = QCoreApplication::arguments();
   args.removeFirst();
-  if (args.contains("--help") || args.contains("-h")) {
-    std::fputs(devsim::server::kUsage, stdout);
+  devsim::server::ServerOptions options;
+  bool help = false;
+  const std::string problem = devsim::server::ParseCommandLine(args, options, &help);
+  if (help) {
+    std::printf("%s\n", devsim::server::Usage().c_str());
     return 0;
   }
-  devsim::server::ServerOptions options;
-  if (const std::string problem = devsim::server::ParseCommandLine(args, options);
-      !problem.empty()) {
-    std::fprintf(stderr, "devsim: %s\n%s", problem.c_str(), devsim::server::kUsage);
+  if (!problem.empty()) {
+    std::fprintf(stderr, "devsim: %s\n%s\n", problem.c_str(), devsim::server::Usage().c_str());
     return 2;
   }
   devsim::server::Server server;

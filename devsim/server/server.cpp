@@ -1,5 +1,6 @@
 #include "devsim/server/server.h"
 
+#include <QCommandLineParser>
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -18,78 +19,109 @@ std::string ErrorReply(const std::string& text) {
 
 }  // namespace
 
-const char* const kUsage =
-    "usage: devsim [options]\n"
+namespace {
+
+// What the options do not say: the keys of devices and faults, and what the
+// program prints once it is ready.
+const char kDescription[] =
     "Simulated devices behind a TCP port on 127.0.0.1 and, on request, a serial line.\n"
-    "  --device DEVICE      a device, e.g. \"AA:type=TRQ-N,ver=2.5,name=Station "
-    "5,grp=North,days=30\";\n"
-    "                       may be given several times (default: one device AA)\n"
-    "  --speed FACTOR       the simulated clock runs FACTOR times as fast (default 1)\n"
-    "  --port N             TCP port (default 0: a free one; the port is printed)\n"
-    "  --no-tcp             no TCP listener\n"
-    "  --pty PATH           make a pty for a serial line and link PATH to it\n"
-    "  --tty PATH           serve on an existing tty (e.g. one end of a socat pty pair)\n"
-    "  --modem NUMBER       put a Hayes modem on the serial line that answers NUMBER;\n"
-    "                       may be given several times\n"
-    "  --guard-ms MS        guard time of the modem's +++ escape (default 1000)\n"
-    "  --fault [tcp:|serial:]KEY=VALUE,...\n"
-    "                       link faults: crc-rate (percent), crc, drop, stall (counts of\n"
-    "                       replies), noise (bytes), delay (ms), baud (0: unthrottled)\n"
-    "  --seed N             seed of the random link faults (default 1)\n"
+    "\n"
     "Device keys: kind, type, ver, id, name, grp, knu1..knp2, fac, irange, dcf, days,\n"
     "  rec (fixed, grow, empty, off), rtypes, base, gaps, seed, clock, logbook, logcap,\n"
     "  logfmt (dot, ms); faults errors, short, mute, header-changes, delay.\n"
-    "Prints \"listening on 127.0.0.1:PORT\" and \"serial line at PATH\" when ready.\n";
+    "Link faults: crc-rate (percent), crc, drop, stall (counts of replies), noise (bytes),\n"
+    "  delay (ms), baud (0: unthrottled).\n"
+    "Prints \"listening on 127.0.0.1:PORT\" and \"serial line at PATH\" when ready.";
 
-std::string ParseCommandLine(const QStringList& args, ServerOptions& options) {
-  for (qsizetype i = 0; i < args.size(); ++i) {
-    const QString& arg = args[i];
-    const auto value = [&](std::string& out) {
-      if (i + 1 >= args.size()) return false;
-      out = args[++i].toStdString();
-      return true;
-    };
-    std::string v;
-    bool ok = true;
-    if (arg == "--no-tcp") {
-      options.tcp = false;
-      continue;
+struct CommandLine {
+  CommandLine() {
+    parser.setApplicationDescription(QString::fromLatin1(kDescription));
+    parser.addOptions({device, speed, port, no_tcp, pty, tty, modem, guard, fault, seed});
+  }
+  QCommandLineParser parser;
+  const QCommandLineOption help = parser.addHelpOption();
+  const QCommandLineOption device{
+      "device",
+      "A device, e.g. \"AA:type=TRQ-N,ver=2.5,name=Station 5,grp=North,days=30\"; may be given "
+      "several times (default: one device AA).",
+      "device"};
+  const QCommandLineOption speed{
+      "speed", "The simulated clock runs this many times as fast (default 1).", "factor"};
+  const QCommandLineOption port{"port", "TCP port (default 0: a free one; it is printed).", "n"};
+  const QCommandLineOption no_tcp{"no-tcp", "No TCP listener."};
+  const QCommandLineOption pty{"pty", "Make a pty for a serial line and link this path to it.",
+                               "path"};
+  const QCommandLineOption tty{
+      "tty", "Serve on an existing tty (e.g. one end of a socat pty pair).", "path"};
+  const QCommandLineOption modem{
+      "modem",
+      "Put an AT-command modem on the serial line that answers this number; may be given "
+      "several times.",
+      "number"};
+  const QCommandLineOption guard{"guard-ms", "Guard time of the modem's +++ escape (default 1000).",
+                                 "ms"};
+  const QCommandLineOption fault{"fault", "Link faults, [tcp:|serial:]KEY=VALUE,...", "faults"};
+  const QCommandLineOption seed{"seed", "Seed of the random link faults (default 1).", "n"};
+};
+
+}  // namespace
+
+std::string Usage() {
+  return CommandLine().parser.helpText().replace("<executable_name>", "devsim").toStdString();
+}
+
+std::string ParseCommandLine(const QStringList& args, ServerOptions& options, bool* help) {
+  CommandLine c;
+  // The parser expects the program's name first.
+  if (!c.parser.parse(QStringList{"devsim"} + args)) return c.parser.errorText().toStdString();
+  if (help) *help = c.parser.isSet(c.help);
+  bool ok = true;
+  const auto check = [&](const QCommandLineOption& option) -> std::string {
+    if (ok) return {};
+    return "--" + option.names().front().toStdString() + ": bad value " +
+           c.parser.value(option).toStdString();
+  };
+  options.tcp = !c.parser.isSet(c.no_tcp);
+  for (const QString& d : c.parser.values(c.device)) {
+    // Devices speak 8-bit Latin-1; the terminal hands us UTF-8.
+    options.devices.push_back(d.toLatin1().toStdString());
+  }
+  if (c.parser.isSet(c.speed)) {
+    options.speed = c.parser.value(c.speed).toDouble(&ok);
+    ok = ok && options.speed > 0;
+    if (auto problem = check(c.speed); !problem.empty()) return problem;
+  }
+  if (c.parser.isSet(c.port)) {
+    options.port = c.parser.value(c.port).toUShort(&ok);
+    if (auto problem = check(c.port); !problem.empty()) return problem;
+  }
+  if (c.parser.isSet(c.pty)) options.pty_link = c.parser.value(c.pty);
+  if (c.parser.isSet(c.tty)) options.tty_path = c.parser.value(c.tty);
+  for (const QString& number : c.parser.values(c.modem))
+    options.modem_numbers.push_back(number.toStdString());
+  if (c.parser.isSet(c.guard)) {
+    options.guard_ms = c.parser.value(c.guard).toInt(&ok);
+    ok = ok && options.guard_ms >= 0;
+    if (auto problem = check(c.guard); !problem.empty()) return problem;
+  }
+  if (c.parser.isSet(c.seed)) {
+    options.seed = c.parser.value(c.seed).toULongLong(&ok);
+    if (auto problem = check(c.seed); !problem.empty()) return problem;
+  }
+  for (const QString& value : c.parser.values(c.fault)) {
+    const std::string v = value.toStdString();
+    std::string_view list = v;
+    const bool tcp = !list.starts_with("serial:"), serial = !list.starts_with("tcp:");
+    if (!tcp || !serial) list.remove_prefix(list.find(':') + 1);
+    for (LinkFaults* f :
+         {tcp ? &options.tcp_faults : nullptr, serial ? &options.serial_faults : nullptr}) {
+      if (!f) continue;
+      if (std::string problem = SetLinkFaults(*f, list); !problem.empty())
+        return "--fault: " + problem;
     }
-    if (!value(v)) return arg.toStdString() + " needs a value (or is unknown)";
-    const QString q = QString::fromStdString(v);
-    if (arg == "--device") {
-      // Devices speak 8-bit Latin-1; the terminal hands us UTF-8.
-      options.devices.push_back(q.toLatin1().toStdString());
-    } else if (arg == "--speed") {
-      options.speed = q.toDouble(&ok);
-      ok = ok && options.speed > 0;
-    } else if (arg == "--port") {
-      options.port = q.toUShort(&ok);
-    } else if (arg == "--pty") {
-      options.pty_link = q;
-    } else if (arg == "--tty") {
-      options.tty_path = q;
-    } else if (arg == "--modem") {
-      options.modem_numbers.push_back(v);
-    } else if (arg == "--guard-ms") {
-      options.guard_ms = q.toInt(&ok);
-      ok = ok && options.guard_ms >= 0;
-    } else if (arg == "--seed") {
-      options.seed = q.toULongLong(&ok);
-    } else if (arg == "--fault") {
-      std::string_view list = v;
-      const bool tcp = !list.starts_with("serial:"), serial = !list.starts_with("tcp:");
-      if (!tcp || !serial) list.remove_prefix(list.find(':') + 1);
-      for (LinkFaults* f :
-           {tcp ? &options.tcp_faults : nullptr, serial ? &options.serial_faults : nullptr}) {
-        if (!f) continue;
-        if (std::string problem = SetLinkFaults(*f, list); !problem.empty())
-          return "--fault: " + problem;
-      }
-    } else {
-      return "unknown option " + arg.toStdString();
-    }
-    if (!ok) return arg.toStdString() + ": bad value " + v;
+  }
+  if (!c.parser.positionalArguments().isEmpty()) {
+    return "unexpected argument " + c.parser.positionalArguments().front().toStdString();
   }
   if (!options.pty_link.isEmpty() && !options.tty_path.isEmpty())
     return "--pty and --tty cannot be used together";

@@ -1,8 +1,8 @@
 #pragma once
 // The device simulator on the network and on serial lines: one TCP listener
 // on the loopback address and, on request, a serial line (a pty of its own,
-// or an existing tty such as one end of a socat pair), optionally behind a
-// Hayes modem. Every request and reply travels in one frame of the link
+// or an existing tty such as one end of a socat pair), optionally behind
+// an AT-command modem. Every request and reply travels in one frame of the link
 // framing; the bus of simulated devices answers.
 //
 // Control commands travel in frames too and begin with "@sim ":
@@ -47,10 +47,11 @@ struct ServerOptions {
   std::uint64_t seed = 1;  // for random faults
 };
 
-// Fills `options` from the command line (without the program name). Empty,
-// or what is wrong.
-std::string ParseCommandLine(const QStringList& args, ServerOptions& options);
-extern const char* const kUsage;
+// Reads the program's options (without the program name). "" when they are
+// usable, otherwise what is wrong; `help` tells whether --help or -h was given.
+std::string ParseCommandLine(const QStringList& args, ServerOptions& options, bool* help = nullptr);
+// The usage text --help prints.
+std::string Usage();
 
 class SerialLine;
 

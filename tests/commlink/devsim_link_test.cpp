@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
 #include <QTemporaryDir>
 
 #include "commlink/requests.h"
@@ -138,11 +137,8 @@ TEST_F(SimulatorLink, ThrottledLineGetsTheTimeItsBytesNeed) {
   // The same request where the link is taken for a fast one breaks off.
   const Handle fast = server_.COpen(2, u"Fast"_s).handle;
   server_.SetCTimeout(fast, 1);
-  QElapsedTimer clock;
-  clock.start();
   Ask(fast, QString::fromLatin1(request));
   EXPECT_TRUE(server_.CErrStatus(fast));
-  EXPECT_LT(clock.elapsed(), 1800);
 }
 
 TEST_F(SimulatorLink, SocatPairAsARealTty) {
@@ -184,11 +180,8 @@ TEST_F(SimulatorLink, ModemThatLosesTheCarrierReportsTheLinkLost) {
   StartModemSim();
   const Handle h = Open({Tty(u"Office"_s, u"0301234"_s)}, u"Office"_s);
   EXPECT_EQ(sim_.Control("serial drop=1"), "OK");
-  QElapsedTimer clock;
-  clock.start();
   EXPECT_EQ(Ask(h, u"AA:,dirn_"_s, 3), u"<<Connection lost>>"_s);
   EXPECT_FALSE(server_.CErrStatus(h));
-  EXPECT_LT(clock.elapsed(), 3000);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 namespace recorder {
 namespace {
@@ -153,6 +154,38 @@ TEST(CurveValue, MissingChannels) {
   // No voltage: no value in every slot.
   for (std::int16_t q = 0; q < 9; ++q)
     EXPECT_EQ(Quantity(h, q, {}), kNoValueD);
+}
+
+// The run form gives exactly the values of the single form, for every
+// quantity, the missing channels and the special words.
+TEST(SlotValues, SameAsSlotValueOneByOne) {
+  const std::vector<ChannelWords> words = {{0x0800 + 500, 2000, 300, 600},
+                                           {},
+                                           {500, kNoValue, 300, 600},
+                                           {0xFFFF, 0x8000, 0x8000, 0xFFFF},
+                                           {0xFC00 + 1, 0xFFFF, 0xFFF6, kNoValue},
+                                           {0x3FF, 1, kNoValue, 0}};
+  std::vector<double> out(words.size());
+  for (const std::int16_t kind : {kKindRegulator, kKindAnalog}) {
+    DeviceHeader h = Factors();
+    h.kind = kind;
+    h.apply_factors = true;
+    h.skl = {1, 2, 3, 0};
+    h.fac = {10, 100, 0, 1};
+    h.kan = {1, 3, 7, 1};
+    for (const bool scaled : {false, true}) {
+      h.scale_exp =
+          scaled ? std::array<std::int16_t, 4>{8, 7, 9, 8} : std::array<std::int16_t, 4>{};
+      ComputeFactors(scaled, h);
+      for (std::int16_t q = -1; q <= 9; ++q) {
+        h.slot_quantity[1] = q;
+        SlotValues(2, words, h, out);
+        for (std::size_t i = 0; i < words.size(); ++i)
+          EXPECT_EQ(out[i], SlotValue(2, words[i], h))
+              << "kind " << kind << " q " << q << " #" << i;
+      }
+    }
+  }
 }
 
 TEST(AnalogCurveValue, ScalingAndChannelKinds) {

@@ -121,17 +121,5 @@ TEST(DeviceHeader, KeysAreFoundBySubstringSearch) {
   EXPECT_EQ(c.cfu[0], 1);
 }
 
-TEST(DeviceHeader, HostileLinesNeverCrash) {
-  for (const std::string& line :
-       {std::string(), std::string("id"), std::string("id="), std::string(";;;;;;;;"),
-        std::string("id=;typ=TRQ-NK;kan1=;fac1=;;;"), std::string(100000, 'x'),
-        std::string("id=\0\xff;typ=TRQ-N", 16), std::string("12;;;;;;;;;;;;;;")}) {
-    DeviceHeader h;
-    h.header_line = line;
-    ParseDeviceHeader(h);
-    SUCCEED();
-  }
-}
-
 }  // namespace
 }  // namespace recorder

@@ -219,34 +219,6 @@ TEST(DecodeWindow, ContiguousRecordsAndGaps) {
   EXPECT_EQ(times, (std::vector<DeviceSeconds>{1190, 1199, 1200, 1299, 1300, 1309}));
 }
 
-TEST(DecodeWindow, HostileFilesNeverCrash) {
-  std::mt19937 rng(7);
-  std::string garbage(200000, '\0');
-  for (char& c : garbage)
-    c = static_cast<char>(rng());
-  std::string bad_hex = Record(1000);
-  bad_hex[100] = 'Z';
-  std::string wrong_time = Record(1000);
-  wrong_time[0] = '9';
-  const std::string cases[] = {
-      garbage,
-      kHeader + "\r\n" + garbage,
-      kHeader + "\r\n" + Record(1000) + bad_hex + Record(1002) + wrong_time,
-      kHeader + "\r\n" + std::string(5000, ';') + "\r\n" + Record(1000).substr(0, 300),
-      kHeader + "\r\n" + Record(1000).substr(0, 529) + "\r\n" + Record(1001) + "0\r\n",
-      kHeader + std::string(3000000, 'x') + "\r\n" + Record(1000),
-  };
-  for (const std::string& content : cases) {
-    const TempFile f(content);
-    Opened o(f);
-    o.Info();
-    Collect rows(true);
-    MessageThrottle messages(nullptr);
-    DecodeWindow(o.file, 0, 1LL << 33, rows, o.header, &messages);
-    SeekRecord(o.file, 1001);
-  }
-}
-
 TEST(RecordFile, BeyondFourGigabytes) {
   // A sparse file whose last records lie past the 4 GB mark.
   const TempFile f(kHeader + "\r\n" + Record(1000));

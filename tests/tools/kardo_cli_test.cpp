@@ -210,3 +210,76 @@ TEST_F(KardoCli, DamagedFileGivesOneMessageAndACount) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(KardoCli, ChartJsonOfACompressedDay) {
+  devsim::GeneratorOptions options;
+  options.start = *recorder::ParseUserTime("2024-05-01 00:00:00");
+  options.duration_s = 2 * 86400;
+  options.record_types = {3};
+  options.gaps = false;
+  const auto file = Generate(options, "c.kdt");
+  const auto json = dir_ / "chart.json";
+
+  const CliRun r =
+      Cli("chart '" + file.string() + "' --from '01.05.2024 06:00:00' --hours 24 --json '" +
+          json.string() + "' --slots 0,4");
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const std::string text = Slurp(json);
+  const std::string head =
+      "{\"compression\": 300,\n \"bucket_mode\": 1,\n \"curves\": [{\"label\": \"U [V]\", "
+      "\"points\": [[1083391200, ";  // 2024-05-01 06:00:00
+  ASSERT_EQ(text.substr(0, head.size()), head) << text.substr(0, 200);
+  EXPECT_NE(text.find("{\"label\": \"TapPos\", \"points\": [["), std::string::npos);
+  EXPECT_EQ(text.substr(text.size() - 6), "]]}]}\n");
+  // 288 buckets of eight points per curve, each closed by a point without value.
+  const auto count = [&](const std::string& what) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+      ++n;
+    return n;
+  };
+  EXPECT_EQ(count("], ["), 2 * (288 * 8 - 1));
+  EXPECT_EQ(count(", null]"), 2 * 288u);
+
+  const CliRun german =
+      Cli("chart '" + file.string() + "' --from 2024-05-01 --hours 1 --json - --lang de --slots 4");
+  EXPECT_EQ(german.exit_code, 0);
+  EXPECT_EQ(
+      german.out.rfind(
+          "{\"compression\": 0,\n \"bucket_mode\": 0,\n \"curves\": [{\"label\": \"Stufe\"", 0),
+      0u)
+      << german.out.substr(0, 100);
+
+  const CliRun empty = Cli("chart '" + file.string() + "' --from 2020-01-01 --hours 3 --json -");
+  EXPECT_EQ(empty.exit_code, 0);
+  EXPECT_NE(empty.err.find("No recorder data available!"), std::string::npos) << empty.err;
+
+  // --png renders offscreen through the viewer's chart.
+  const std::filesystem::path picture = file.parent_path() / "chart.png";
+  const CliRun png = Cli("chart '" + file.string() + "' --from 2024-05-01 --hours 3 --png '" +
+                         picture.string() + "' --width 640 --height 400");
+  EXPECT_EQ(png.exit_code, 0) << png.err;
+  std::ifstream png_in(picture, std::ios::binary);
+  char magic[4] = {};
+  png_in.read(magic, 4);
+  EXPECT_EQ(std::string(magic + 1, 3), "PNG");
+  EXPECT_EQ(
+      Cli("chart '" + file.string() + "' --from 2024-05-01 --hours 3 --json - --width 9").exit_code,
+      2);
+  EXPECT_EQ(Cli("chart '" + file.string() + "' --from 2024-05-01 --hours 0 --json -").exit_code, 2);
+  EXPECT_EQ(Cli("chart '" + file.string() + "' --hours 3 --json -").exit_code, 2);
+  EXPECT_EQ(
+      Cli("chart '" + file.string() + "' --from 2024-05-01 --hours 3 --slots 9 --json -").exit_code,
+      2);  // quantity 9 does not exist
+  const CliRun missing =
+      Cli("chart '" + (dir_ / "none.kdt").string() + "' --from 2024-05-01 --hours 3 --json -");
+  EXPECT_EQ(missing.exit_code, 1);
+  EXPECT_NE(missing.err.find("none.kdt"), std::string::npos);
+  const CliRun help = Cli("chart --help");
+  EXPECT_EQ(help.exit_code, 0);
+  EXPECT_NE(help.out.find("--no-compress"), std::string::npos);
+}
+
+}  // namespace

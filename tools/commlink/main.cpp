@@ -9,6 +9,7 @@
 // The connection list is the one the programs use ("cmmconn.dat" in the
 // configuration folder, $MEVANA_CONFIG_DIR when set).
 
+#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QStringList>
 #include <cstdio>
@@ -28,24 +29,26 @@ constexpr int kExitOk = 0;
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
 
-const char kUsage[] =
-    "usage: commlink list\n"
-    "       commlink probe NAME\n"
-    "       commlink send NAME COMMAND\n"
-    "       commlink terminate-apps\n"
-    "Options: --timeout SECONDS (reply timeout, default 10), --tries N (transmissions\n"
-    "while checksum errors come back, default 3), --lang de|en (texts of the\n"
-    "component, default en).\n"
-    "The connection list is cmmconn.dat in $MEVANA_CONFIG_DIR or ~/.config/Mevana.\n";
+// What the commands do; QCommandLineParser adds the options.
+const char kDescription[] =
+    "The communication component on the command line, for debugging a device link.\n"
+    "\n"
+    "Commands:\n"
+    "  list                   the connections of the list\n"
+    "  probe NAME             open connection NAME and ask whether a device answers\n"
+    "  send NAME COMMAND      send one command string, print the reply\n"
+    "  terminate-apps         ask the running programs to end\n"
+    "\n"
+    "The connection list is cmmconn.dat in $MEVANA_CONFIG_DIR or ~/.config/Mevana.";
 
 void Print(std::FILE* to, const QString& text) {
   std::fputs(text.toUtf8().constData(), to);
   std::fputc('\n', to);
 }
 
-int Usage(const QString& problem) {
+int Usage(const QCommandLineParser& parser, const QString& problem) {
   Print(stderr, u"commlink: "_s + problem);
-  std::fputs(kUsage, stderr);
+  Print(stderr, parser.helpText());
   return kExitUsage;
 }
 
@@ -80,35 +83,42 @@ int List(const QString& folder) {
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
-  QStringList args = app.arguments().mid(1);
+  QCommandLineParser parser;
+  parser.setApplicationDescription(QString::fromLatin1(kDescription));
+  const QCommandLineOption help = parser.addHelpOption();
+  const QCommandLineOption timeout_option(u"timeout"_s, u"Reply timeout in seconds (default 10)."_s,
+                                          u"seconds"_s);
+  const QCommandLineOption tries_option(
+      u"tries"_s, u"Transmissions while checksum errors come back (default 3)."_s, u"n"_s);
+  const QCommandLineOption lang_option(
+      u"lang"_s, u"Texts of the component: de or en (default en)."_s, u"de|en"_s);
+  parser.addOptions({timeout_option, tries_option, lang_option});
+  parser.addPositionalArgument(u"command"_s, u"list, probe, send or terminate-apps."_s,
+                               u"command [NAME [COMMAND]]"_s);
+  if (!parser.parse(app.arguments())) return Usage(parser, parser.errorText());
+  if (parser.isSet(help)) {
+    Print(stdout, parser.helpText());
+    return kExitOk;
+  }
   int timeout_s = foundation::kWorkTimeoutS;
   int tries = foundation::kRequestTries;
   bool english = true;
-  for (qsizetype i = 0; i < args.size();) {
-    const QString option = args[i];
-    if (!option.startsWith(u"--"_s)) {
-      ++i;
-      continue;
-    }
-    if (i + 1 >= args.size()) return Usage(option + u" needs a value"_s);
-    const QString value = args[i + 1];
-    bool ok = true;
-    if (option == u"--timeout") {
-      timeout_s = value.toInt(&ok);
-      ok = ok && timeout_s > 0;
-    } else if (option == u"--tries") {
-      tries = value.toInt(&ok);
-      ok = ok && tries > 0 && tries < 100;
-    } else if (option == u"--lang") {
-      ok = value == u"de" || value == u"en";
-      english = value == u"en";
-    } else {
-      return Usage(u"unknown option "_s + option);
-    }
-    if (!ok) return Usage(u"bad value for "_s + option + u": "_s + value);
-    args.remove(i, 2);
+  bool ok = true;
+  if (parser.isSet(timeout_option)) {
+    timeout_s = parser.value(timeout_option).toInt(&ok);
+    if (!ok || timeout_s <= 0) return Usage(parser, u"bad value for --timeout"_s);
   }
-  if (args.isEmpty()) return Usage(u"no command"_s);
+  if (parser.isSet(tries_option)) {
+    tries = parser.value(tries_option).toInt(&ok);
+    if (!ok || tries <= 0 || tries >= 100) return Usage(parser, u"bad value for --tries"_s);
+  }
+  if (parser.isSet(lang_option)) {
+    const QString lang = parser.value(lang_option);
+    if (lang != u"de" && lang != u"en") return Usage(parser, u"bad value for --lang"_s);
+    english = lang == u"en";
+  }
+  const QStringList args = parser.positionalArguments();
+  if (args.isEmpty()) return Usage(parser, u"no command"_s);
   const QString command = args[0];
   const QString folder = commlink::DefaultConfigFolder();
 
@@ -120,7 +130,9 @@ int main(int argc, char** argv) {
   }
   const bool probe = command == u"probe" && args.size() == 2;
   const bool send = command == u"send" && args.size() == 3;
-  if (!probe && !send) return Usage(u"unknown command or wrong arguments: "_s + args.join(u' '));
+  if (!probe && !send) {
+    return Usage(parser, u"unknown command or wrong arguments: "_s + args.join(u' '));
+  }
 
   // The programs' own command channel, without a window to ask.
   foundation::SettingsStore store(folder);

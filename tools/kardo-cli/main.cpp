@@ -2,6 +2,7 @@
 //
 //   kardo-cli info FILE [--json]
 //   kardo-cli samples FILE --from T --to T [--equidistant]
+//   kardo-cli chart FILE --from T --hours H ... (chart_command.h)
 //   kardo-cli export FILE --from T --to T ... (export_command.h)
 //   kardo-cli stats FILE --from T --to T ... (stats_command.h)
 //
@@ -12,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "chart_command.h"
 #include "cli_support.h"
 #include "export_command.h"
 #include "recorder/curve_naming.h"
@@ -35,6 +37,7 @@ using kardo_cli::Utf8;
 const char kUsage[] =
     "usage: kardo-cli info FILE [--json]\n"
     "       kardo-cli samples FILE --from T --to T [--equidistant]\n"
+    "       kardo-cli chart FILE --from T --hours H [--no-compress] [--slots Q,...] --json OUT\n"
     "       kardo-cli export FILE --from T --to T [options]   (kardo-cli export --help)\n"
     "       kardo-cli stats FILE --from T --to T [options]    (kardo-cli stats --help)\n"
     "T is \"YYYY-MM-DD hh:mm:ss\" or \"dd.mm.yyyy hh:mm:ss\".\n"
@@ -182,6 +185,7 @@ int Samples(const Args& a, recorder::RecordFile& file, recorder::DeviceHeader& h
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 1 && std::string_view(argv[1]) == "chart") return kardo_cli::RunChart(argc, argv);
   if (argc > 1 && std::string_view(argv[1]) == "export") return kardo_cli::RunExport(argc, argv);
   if (argc > 1 && std::string_view(argv[1]) == "stats") return kardo_cli::RunStats(argc, argv);
   for (int i = 1; i < argc; ++i) {

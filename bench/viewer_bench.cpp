@@ -1,0 +1,200 @@
+// Benchmark of chart building (the data part of drawing a chart, as the
+// viewer's worker thread, kardo-cli chart and this program run it) on the
+// generated one-year file at one-second resolution (regulator, record type 3):
+//   - opening the file and having the 3 h window at its end ready (what the
+//     viewer shows after a jump to the end): open, header, file summary,
+//     search, decode, points;
+//   - a 7-day window with compression (900 s box buckets);
+//   - the whole year in one window (900 s box buckets), against a full decode
+//     of the same file into a null consumer measured in the same run;
+//   - peak resident memory while drawing the year.
+//
+//   viewer_bench [--file PATH] [--keep] [--days N]
+//
+// Without --file the file is generated into the temporary folder first (and
+// removed again unless --keep); a file that another benchmark kept there is
+// reused when it spans the same days. Figures are printed; nothing is
+// asserted.
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "kardo/viewer/engine/draw_diagram.h"
+#include "recorder/curve_naming.h"
+#include "recorder/record_file.h"
+#include "year_file_support.h"
+
+namespace {
+
+namespace engine = kardo::viewer::engine;
+using bench::Clock;
+using bench::Median;
+using bench::Seconds;
+
+// Processor time of the process, all threads: less disturbed than the
+// wall clock on a machine that others are using too.
+double CpuSeconds() {
+  return static_cast<double>(std::clock()) / CLOCKS_PER_SEC;
+}
+
+struct Timed {
+  double best = 1e9;
+  double median = 0;
+  double cpu = 1e9;         // least processor time of a run
+  std::int64_t points = 0;  // per curve, of the last run
+};
+
+Timed TimeDrawing(const engine::ChartRequest& request, int runs) {
+  Timed t;
+  std::vector<double> times;
+  for (int i = 0; i < runs; ++i) {
+    const auto t0 = Clock::now();
+    const double cpu0 = CpuSeconds();
+    const engine::ChartResult r = engine::DrawDiagram(request);
+    times.push_back(Seconds(t0, Clock::now()));
+    t.cpu = std::min(t.cpu, CpuSeconds() - cpu0);
+    if (!r.error.empty()) {
+      std::fprintf(stderr, "viewer_bench: %s\n", r.error.c_str());
+      std::exit(1);
+    }
+    t.points = r.data.PointCount();
+  }
+  t.best = *std::min_element(times.begin(), times.end());
+  t.median = Median(times);
+  return t;
+}
+
+// Does the file at `path` hold `days` of data from the benchmark's start?
+bool SpansDays(const std::filesystem::path& path, int days) {
+  recorder::RecordFile file;
+  if (!file.Open(path, nullptr)) return false;
+  recorder::DeviceHeader header;
+  header.header_line = file.header_line();
+  recorder::ParseDeviceHeader(header);
+  const recorder::FileSummary s = recorder::FileInfo(file, header, nullptr);
+  const auto options = bench::YearFileOptions(days);
+  return s.first_time == options.start && s.end_time == options.start + options.duration_s;
+}
+
+const char* Verdict(bool met) {
+  return met ? "met" : "MISSED";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::filesystem::path path;
+  bool keep = false;
+  int days = 365;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--file" && i + 1 < argc) {
+      path = argv[++i];
+    } else if (arg == "--keep") {
+      keep = true;
+    } else if (arg == "--days" && i + 1 < argc) {
+      days = std::atoi(argv[++i]);
+    } else if (arg == "--help" || arg == "-h") {
+      std::printf("usage: viewer_bench [--file PATH] [--keep] [--days N]\n");
+      return 0;
+    } else {
+      std::fprintf(stderr, "usage: viewer_bench [--file PATH] [--keep] [--days N]\n");
+      return 2;
+    }
+  }
+
+  bool remove_after = false;
+  if (path.empty()) {
+    path = bench::YearFilePath();
+    if (SpansDays(path, days)) {
+      std::printf("reusing %s\n", path.c_str());
+    } else {
+      if (!bench::WriteYearFile(path, days, "viewer_bench")) return 1;
+      remove_after = !keep;
+    }
+  }
+
+  recorder::RecordFile file;
+  std::string error;
+  if (!file.Open(path, &error)) {
+    std::fprintf(stderr, "viewer_bench: %s\n", error.c_str());
+    return 1;
+  }
+  recorder::DeviceHeader header;
+  header.header_line = file.header_line();
+  recorder::ParseDeviceHeader(header);
+  const recorder::FileSummary summary = recorder::FileInfo(file, header, nullptr);
+  if (!summary.first_time || !summary.last_time || !summary.end_time) {
+    std::fprintf(stderr, "viewer_bench: %s holds no records\n", path.c_str());
+    return 1;
+  }
+  recorder::CurveTable slots;
+  recorder::CountEnabledSlots(slots, header, true);
+  const double mb = static_cast<double>(file.Size()) / 1e6;
+
+  engine::ChartRequest request;
+  request.file = path;
+  request.english = true;
+  request.compress = true;
+
+  // The 3 h window with the newest data at three quarters of it.
+  request.hours = 3;
+  request.start = *summary.last_time - 3 * 3600 * 3 / 4;
+  const Timed end_window = TimeDrawing(request, 21);
+
+  request.hours = 7 * 24;
+  request.start = *summary.first_time + (*summary.end_time - *summary.first_time) / 2;
+  const Timed week = TimeDrawing(request, 7);
+
+  // Reference: the whole file decoded into a null consumer.
+  double decode = 1e9;
+  double decode_cpu = 1e9;
+  for (int run = 0; run < 3; ++run) {
+    bench::NullConsumer sink(false);
+    recorder::DeviceHeader h = header;
+    const auto t0 = Clock::now();
+    const double cpu0 = CpuSeconds();
+    recorder::DecodeWindow(file, *summary.first_time, *summary.end_time, sink, h, nullptr);
+    decode = std::min(decode, Seconds(t0, Clock::now()));
+    decode_cpu = std::min(decode_cpu, CpuSeconds() - cpu0);
+  }
+
+  request.start = *summary.first_time;
+  request.hours = static_cast<double>(*summary.end_time - *summary.first_time) / 3600;
+  bench::ResetPeakRss();
+  const long rss_before = bench::PeakRssKb();
+  const Timed year = TimeDrawing(request, 3);
+  const long rss_peak = bench::PeakRssKb();
+
+  std::printf("file: %.1f MB, %lld records, %s .. %s\n", mb,
+              static_cast<long long>(summary.record_count),
+              recorder::FormatIsoTime(*summary.first_time).c_str(),
+              recorder::FormatIsoTime(*summary.end_time).c_str());
+  std::printf("open + 3 h window at the end:  median %7.2f ms  best %7.2f ms  (%lld points)\n",
+              end_window.median * 1e3, end_window.best * 1e3,
+              static_cast<long long>(end_window.points));
+  std::printf("7-day window, 900 s boxes:     median %7.2f ms  best %7.2f ms  (%lld points)\n",
+              week.median * 1e3, week.best * 1e3, static_cast<long long>(week.points));
+  std::printf("full decode (reference):                %7.3f s   cpu %7.3f s\n", decode,
+              decode_cpu);
+  std::printf(
+      "whole year, 900 s boxes:       median %7.3f s   best %7.3f s   cpu %7.3f s   "
+      "(%lld points)\n",
+      year.median, year.best, year.cpu, static_cast<long long>(year.points));
+  std::printf("whole year / full decode:      %.2fx wall clock, %.2fx cpu\n", year.best / decode,
+              year.cpu / decode_cpu);
+  std::printf("peak resident memory:          %.1f MB while drawing the year (%.1f MB before)\n",
+              rss_peak / 1024.0, rss_before / 1024.0);
+  std::printf(
+      "targets: 3 h < 100 ms: %s; 7 days < 150 ms: %s; year < 1 s: %s; memory < 300 MB: %s\n",
+      Verdict(end_window.median < 0.1), Verdict(week.median < 0.15), Verdict(year.median < 1),
+      Verdict(rss_peak < 300 * 1024));
+
+  if (remove_after) std::filesystem::remove(path);
+  return 0;
+}
