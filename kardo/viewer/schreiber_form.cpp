@@ -21,7 +21,6 @@
 #include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <cmath>
 #include <utility>
 
 #include "commlink/widgets/connection_dialog_widgets.h"
@@ -874,7 +873,7 @@ export_widgets::ViewerLink SchreiberForm::DialogLink() {
   export_widgets::ViewerLink link;
   link.file = current_file_;
   link.interval_start = IntervalStart();
-  link.interval_end = link.interval_start + std::llround(interval_hours_ * 3600);
+  link.interval_end = link.interval_start + IntervalSeconds();
   link.slots = curves_;
   link.apply_factors = Action(u"M_Ansicht_KnuAnwenden"_s)->isChecked();
   link.show_chart_at = [this](recorder::DeviceSeconds t) { ShowChartAt(t); };
@@ -901,7 +900,7 @@ void SchreiberForm::ShowStatistics() {
 }
 
 void SchreiberForm::ShowChartAt(recorder::DeviceSeconds t) {
-  SetIntervalStart(t - std::llround(interval_hours_ * 3600) / 2);
+  SetIntervalStart(t - IntervalSeconds() / 2);
   DrawDiagramRepeat();
   raise();
   activateWindow();

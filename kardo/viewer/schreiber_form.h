@@ -9,6 +9,7 @@
 #include <QMap>
 #include <QPointer>
 #include <array>
+#include <cmath>
 #include <functional>
 
 #include "foundation/app_settings.h"
@@ -45,8 +46,7 @@ class SchreiberForm : public QMainWindow {
   ~SchreiberForm() override;
 
   // The menu item or control of the given name (the names of the design:
-  // "M_Datei_Oeffnen", "RefreshCmd", ...), for tests and the dialogs that
-  // hook in later.
+  // "M_Datei_Oeffnen", "RefreshCmd", ...), for tests.
   QAction* Action(const QString& name) const;
 
   // The export and statistics windows, opened from the file menu with the
@@ -115,6 +115,7 @@ class SchreiberForm : public QMainWindow {
   export_widgets::ViewerLink DialogLink();
   // Shows the chart with `t` in the middle of the interval.
   void ShowChartAt(recorder::DeviceSeconds t);
+  recorder::DeviceSeconds IntervalSeconds() const { return std::llround(interval_hours_ * 3600); }
   void RecallSkin(int slot);
   void StoreSkin(int slot);
   void CustomMenu(const QPoint& global_position);
