@@ -13,7 +13,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <filesystem>
 #include <string>
 
@@ -30,17 +29,9 @@ namespace engine = kardo::export_engine;
 
 constexpr recorder::DeviceSeconds kMonth_s = 31 * 86400;
 
-// CPU time of the process, all its threads (decoding runs on several): on a
-// shared, busy machine it shows what a run costs better than the wall clock,
-// which counts the other users' turns, and it is never less than the wall
-// time the run would take alone on one core.
-double CpuSeconds() {
-  timespec ts{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
-}
-
-// Best wall-clock and best CPU time of repeated runs.
+// Best wall-clock and best processor time of repeated runs. Processor time
+// counts every thread (decoding runs on several) and is never less than the
+// wall time a run would take alone on one core.
 struct Timing {
   double wall = 1e9;
   double cpu = 1e9;

@@ -33,14 +33,9 @@ namespace {
 
 namespace engine = kardo::viewer::engine;
 using bench::Clock;
+using bench::CpuSeconds;
 using bench::Median;
 using bench::Seconds;
-
-// Processor time of the process, all threads: less disturbed than the
-// wall clock on a machine that others are using too.
-double CpuSeconds() {
-  return static_cast<double>(std::clock()) / CLOCKS_PER_SEC;
-}
 
 struct Timed {
   double best = 1e9;
