@@ -117,12 +117,8 @@ bool ValidConfigText(std::string_view text) {
 std::int64_t LocalClockMs() {
   const auto now = std::chrono::system_clock::now();
   const std::time_t t = std::chrono::system_clock::to_time_t(now);
-  std::tm local{};
-  localtime_r(&t, &local);
-  const recorder::CivilTime civil{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
-                                  local.tm_hour,        local.tm_min,     local.tm_sec};
   const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch());
-  return recorder::ToDeviceSeconds(civil) * 1000 + ms.count() % 1000;
+  return recorder::LocalDeviceSeconds(t) * 1000 + ms.count() % 1000;
 }
 
 SimClock::SimClock(ClockMs pc, double speed)

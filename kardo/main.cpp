@@ -11,9 +11,9 @@
 
 #include "foundation/app_settings.h"
 #include "foundation/settings_store.h"
+#include "foundation/widgets/widget_host.h"
 #include "kardo/viewer/schreiber_form.h"
 #include "kardo/viewer/schreiber_start_form.h"
-#include "kardo/viewer/widget_host.h"
 
 int main(int argc, char** argv) {
   using namespace Qt::StringLiterals;
@@ -32,7 +32,7 @@ int main(int argc, char** argv) {
   foundation::SettingsStore store;
   foundation::AppSettings settings(store, u"Kardo"_s);
   {
-    kardo::viewer::WidgetHost host(nullptr);
+    foundation::widgets::WidgetHost host(nullptr);
     if (!kardo::viewer::SchreiberStartForm::Run(settings, host)) return 1;
   }
   kardo::viewer::SchreiberForm form(settings, parser.positionalArguments().join(u' '));

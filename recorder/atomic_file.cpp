@@ -106,7 +106,7 @@ bool AtomicFileWriter::Write(std::string_view bytes) {
   return !failed_;
 }
 
-bool AtomicFileWriter::Commit(std::string* error) {
+bool AtomicFileWriter::Commit(std::string* error, const BeforeReplace& before_replace) {
   if (file_ == nullptr) {
     if (error) *error = Describe(target_, "no temporary file is open", 0);
     return false;
@@ -122,6 +122,10 @@ bool AtomicFileWriter::Commit(std::string* error) {
   file_ = nullptr;
   if (failed_) {
     if (error) *error = Describe(temp_, "writing failed", error_number_);
+    Abandon();
+    return false;
+  }
+  if (before_replace && !before_replace(error)) {
     Abandon();
     return false;
   }

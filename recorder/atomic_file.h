@@ -36,7 +36,13 @@ class AtomicFileWriter {
   std::ostream& stream();
   // Flushes, syncs, closes and renames over the target. False (target
   // untouched, temporary file removed) when any step failed.
-  bool Commit(std::string* error);
+  //
+  // `before_replace` runs once the new content is complete and on the disk,
+  // just before the rename: the last moment to do something that must hold
+  // for the old file (for example keep a backup of it). Returning false
+  // (with a message) gives up; the target stays as it was.
+  using BeforeReplace = std::function<bool(std::string* error)>;
+  bool Commit(std::string* error, const BeforeReplace& before_replace = {});
   // Drops the temporary file; the target stays as it was.
   void Abandon();
 

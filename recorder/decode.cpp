@@ -387,22 +387,12 @@ void DecodedBlock::Emit(DeviceSeconds t1, DeviceSeconds t2, DeviceSeconds& tn,
   if (outcome_ == Outcome::kBrokenInHeader) return broken();
   const bool equidistant = context.Equidistant();
 
-  // A gap before the block is marked with no-value emissions, like a sample
-  // without values from the running time to the second before the block. Only
-  // the part up to the window end: a damaged block whose start lies years
-  // ahead must not flood the consumer with seconds nobody asked for.
+  // A gap before the block is marked like a sample without values from the
+  // running time to the second before the block, and like a sample only
+  // inside the window: a damaged block whose start lies years ahead must not
+  // flood the consumer with seconds nobody asked for.
   if (tn > 0 && tn < start_) {
-    const DeviceSeconds last = start_ - 1 < t2 ? start_ - 1 : t2;
-    if (tn <= last) {
-      const ChannelWords none;
-      if (equidistant) {
-        for (DeviceSeconds t = tn; t <= last; ++t)
-          context.Emit(none, t, header);
-      } else {
-        context.Emit(none, tn, header);
-        if (last > tn) context.Emit(none, last, header);
-      }
-    }
+    EmitSample(ChannelWords{}, tn, start_ - tn, t1, t2, equidistant, context, header);
     tn = start_;
   }
 

@@ -91,6 +91,17 @@ CivilTime ToCivil(DeviceSeconds s) {
   return t;
 }
 
+DeviceSeconds LocalDeviceSeconds(std::time_t t) {
+  std::tm local{};
+#ifdef _WIN32
+  localtime_s(&local, &t);
+#else
+  localtime_r(&t, &local);
+#endif
+  return ToDeviceSeconds({local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
+                          local.tm_min, local.tm_sec});
+}
+
 double DateValueFromSeconds(DeviceSeconds s) {
   return static_cast<double>(s) / kSecondsPerDay + static_cast<double>(kDeviceEpochDay);
 }

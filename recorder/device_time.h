@@ -8,6 +8,7 @@
 // integer calendar arithmetic and never look at the system locale or time zone.
 
 #include <cstdint>
+#include <ctime>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -40,6 +41,10 @@ CivilTime CivilFromDays(std::int64_t days_since_1970);
 bool IsValidCivil(const CivilTime& t);
 DeviceSeconds ToDeviceSeconds(const CivilTime& t);
 CivilTime ToCivil(DeviceSeconds s);
+
+// The wall-clock time `t` in the computer's local time zone, as device
+// seconds: what a PC clock shows, in the same count as the devices' clocks.
+DeviceSeconds LocalDeviceSeconds(std::time_t t);
 
 // Date value (days since 1899-12-30 with fraction) and back. The way back
 // rounds to the nearest whole second.

@@ -1,5 +1,7 @@
 #include "recorder/record_line_check.h"
 
+#include <array>
+
 #include "recorder/record_file.h"
 
 namespace recorder {
@@ -15,11 +17,19 @@ std::string_view CheckRecordLine(std::string_view line, bool quick) {
   for (const int i : kDigitPositions) {
     if (line[i] < '0' || line[i] > '9') return kCharacterError;
   }
-  for (std::size_t i = kTimeStampChars + 1; i < kRecordLineChars; ++i) {
-    const char c = line[i];
-    if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'))) return kCharacterError;
-  }
-  return {};
+  // Every line of every file passes here in a file test: no early exit and a
+  // table instead of comparisons, so that the loop runs without branches.
+  static constexpr auto kNotHex = [] {
+    std::array<unsigned char, 256> table{};
+    table.fill(1);
+    for (const char c : std::string_view("0123456789ABCDEF"))
+      table[static_cast<unsigned char>(c)] = 0;
+    return table;
+  }();
+  unsigned bad = 0;
+  for (std::size_t i = kTimeStampChars + 1; i < kRecordLineChars; ++i)
+    bad |= kNotHex[static_cast<unsigned char>(line[i])];
+  return bad != 0 ? kCharacterError : std::string_view();
 }
 
 }  // namespace recorder

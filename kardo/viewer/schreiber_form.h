@@ -13,11 +13,11 @@
 #include <functional>
 
 #include "foundation/app_settings.h"
+#include "foundation/widgets/widget_host.h"
 #include "kardo/export/widgets/export_form.h"
 #include "kardo/export/widgets/statistik_form.h"
 #include "kardo/viewer/chart/chart_widget.h"
 #include "kardo/viewer/draw_runner.h"
-#include "kardo/viewer/widget_host.h"
 #include "recorder/curve_naming.h"
 #include "recorder/lookup_file.h"
 
@@ -126,7 +126,7 @@ class SchreiberForm : public QMainWindow {
   foundation::AppSettings& settings_;
   foundation::UiHost& host() const { return settings_.host(); }
 
-  WidgetHost widget_host_;
+  foundation::widgets::WidgetHost widget_host_;
   DrawRunner runner_;
   recorder::LookUpFile lookup_;
   recorder::CurveTable curves_;

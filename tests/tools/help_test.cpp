@@ -8,7 +8,8 @@
 namespace {
 
 TEST(ProgramHelp, EveryProgramPrintsItsUsageAndSucceeds) {
-  for (const char* program : {RECGEN, COMMLINK_CLI, COMMLINK_DIALOG, DEVSIM}) {
+  for (const char* program : {RECGEN, COMMLINK_CLI, COMMLINK_DIALOG, COLLECTOR_FILETEST,
+                              COLLECTOR_FILETEST_WINDOW, DEVSIM}) {
     for (const char* option : {"--help", "-h"}) {
       QProcess p;
       QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
