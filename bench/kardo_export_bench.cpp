@@ -82,30 +82,17 @@ const char* Met(bool met) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::filesystem::path path;
-  bool keep = false;
-  int days = 365;
-  int runs = 3;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg == "--file" && i + 1 < argc) {
-      path = argv[++i];
-    } else if (arg == "--keep") {
-      keep = true;
-    } else if (arg == "--days" && i + 1 < argc) {
-      days = std::atoi(argv[++i]);
-    } else if (arg == "--runs" && i + 1 < argc) {
-      runs = std::max(1, std::atoi(argv[++i]));
-    } else {
-      std::printf("usage: kardo_export_bench [--file PATH] [--keep] [--days N] [--runs N]\n");
-      return arg == "--help" || arg == "-h" ? 0 : 2;
-    }
+  YearFileArgs args;
+  if (const auto exit_code = ParseYearFileArgs(argc, argv, "kardo_export_bench", true, args)) {
+    return *exit_code;
   }
+  std::filesystem::path path = args.path;
+  const int runs = args.runs;
   const auto temp = std::filesystem::temp_directory_path();
   const bool generated = path.empty();
   if (generated) {
-    path = temp / "kardo-export-bench-1y.kdt";
-    if (!WriteYearFile(path, days, "kardo_export_bench")) return 1;
+    path = YearFilePath();
+    if (!WriteYearFile(path, args.days, "kardo_export_bench")) return 1;
   }
 
   recorder::RecordFile file;
@@ -200,6 +187,6 @@ int main(int argc, char** argv) {
       Met(stats_rss < 64 * 1024 && export_rss < 64 * 1024));
 
   std::filesystem::remove(export_request.destination);
-  if (generated && !keep) std::filesystem::remove(path);
+  if (generated && !args.keep) std::filesystem::remove(path);
   return 0;
 }
