@@ -493,6 +493,11 @@ std::string Device::Set(std::string_view key, std::string_view value) {
       AddLogEntry(now - n + 1 + i, kEventTexts[random_.Between(0, std::size(kEventTexts) - 1)]);
     return {};
   }
+  if (key == "log-text") {
+    if (!ValidConfigText(value) || value.empty()) return "log-text must be a text";
+    AddLogEntry(Now(), v);
+    return {};
+  }
   return "unknown setting " + std::string(key);
 }
 

@@ -118,7 +118,8 @@ class Device {
   // Changes a setting or fault at run time; empty, or what is wrong.
   // Keys: name, grp, id, knu1..knp2, dcf, rec (fixed, grow, empty, off),
   // clock (offset from the PC clock in seconds), errors, short, mute,
-  // header-changes, delay, log-add (N new logbook entries now).
+  // header-changes, delay, log-add (N new logbook entries now), log-text (one
+  // new entry with this text now).
   std::string Set(std::string_view key, std::string_view value);
   // "key=value;..." of the device's state, for tests and the control channel.
   std::string Info();

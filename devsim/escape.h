@@ -17,12 +17,14 @@
 #include <string>
 #include <string_view>
 
+#include "recorder/record_line_check.h"
+
 namespace devsim {
 
-inline constexpr char kEscapeOne = 1;
-inline constexpr char kShiftOn = 2;
-inline constexpr char kShiftOff = 3;
-inline constexpr int kEscapeOffset = 32;
+using recorder::kEscapeOffset;
+using recorder::kEscapeOne;
+using recorder::kShiftOff;
+using recorder::kShiftOn;
 
 // `bytes` in the escaped form.
 std::string EscapeBytes(std::string_view bytes);

@@ -37,6 +37,10 @@ class UiHost {
   // request that allows it, so that the abort button and the timers work
   // while a reply is awaited. Nothing to do without a window.
   virtual void ProcessEvents() {}
+  // Shows `text` in panel `panel` (counted from 1) of the main window's status
+  // bar, where long operations report what they are doing. Nothing to show
+  // without a window.
+  virtual void ShowStatus(int /*panel*/, const QString& /*text*/) {}
 };
 
 // No one to ask: messages go to stderr, questions get their cautious answer

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fstream>
 #include <random>
 
 #ifdef _WIN32
@@ -150,6 +151,31 @@ void AtomicFileWriter::Abandon() {
     std::error_code ignored;
     std::filesystem::remove(temp_, ignored);
     temp_.clear();
+  }
+}
+
+bool CopyFileRange(AtomicFileWriter& out, const std::filesystem::path& source, std::int64_t from,
+                   std::int64_t count, std::string* error) {
+  std::ifstream in(source, std::ios::binary);
+  if (!in || !in.seekg(from)) {
+    if (error) *error = Describe(source, "cannot read the file", errno);
+    return false;
+  }
+  std::string chunk(64 * 1024, '\0');
+  for (std::int64_t left = count;;) {
+    if (count >= 0 && left == 0) return true;
+    const auto want = static_cast<std::size_t>(
+        count < 0 ? static_cast<std::int64_t>(chunk.size())
+                  : std::min(left, static_cast<std::int64_t>(chunk.size())));
+    in.read(chunk.data(), static_cast<std::streamsize>(want));
+    const auto got = static_cast<std::size_t>(in.gcount());
+    if (!out.Write(std::string_view(chunk.data(), got))) return false;
+    if (in.bad() || (count >= 0 && got < want)) {
+      if (error) *error = Describe(source, "cannot read the file", errno);
+      return false;
+    }
+    if (got < want) return true;  // the end of the file
+    left -= static_cast<std::int64_t>(got);
   }
 }
 

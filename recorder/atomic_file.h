@@ -8,6 +8,7 @@
 // put it in place. On any failure the temporary file is removed and the
 // target is untouched.
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -64,6 +65,13 @@ class AtomicFileWriter {
 // returns false to give up (the target then stays as it was).
 bool WriteFileAtomically(const std::filesystem::path& target,
                          const std::function<bool(AtomicFileWriter&)>& fill, std::string* error);
+
+// Copies the bytes of `source` from offset `from` on into `out`: `count` of
+// them, or all up to its end when `count` is negative. For rewrites that keep
+// part of the old file. False with a message naming the file when the source
+// cannot be read or holds fewer bytes; a failed write is remembered by `out`.
+bool CopyFileRange(AtomicFileWriter& out, const std::filesystem::path& source, std::int64_t from,
+                   std::int64_t count, std::string* error);
 
 // Makes a completed rename or append durable: syncs the folder entry (POSIX)
 // or does nothing where the platform has no such call.

@@ -1,5 +1,6 @@
 #include "recorder/record_line_check.h"
 
+#include <algorithm>
 #include <array>
 
 #include "recorder/record_file.h"
@@ -30,6 +31,31 @@ std::string_view CheckRecordLine(std::string_view line, bool quick) {
   for (std::size_t i = kTimeStampChars + 1; i < kRecordLineChars; ++i)
     bad |= kNotHex[static_cast<unsigned char>(line[i])];
   return bad != 0 ? kCharacterError : std::string_view();
+}
+
+std::string RecordLineFromBytes(std::string_view line) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  const std::size_t head = std::min(line.size(), kTimeStampChars + 1);
+  std::string out(line.substr(0, head));
+  out.reserve(kRecordLineChars);
+  bool shifted = false;
+  for (std::size_t i = head; i < line.size(); ++i) {
+    char c = line[i];
+    if (c == kShiftOn || c == kShiftOff) {
+      shifted = c == kShiftOn;
+      continue;
+    }
+    if (c == kEscapeOne) {
+      if (++i == line.size()) break;
+      c = static_cast<char>(line[i] - kEscapeOffset);
+    } else if (shifted) {
+      c = static_cast<char>(c - kEscapeOffset);
+    }
+    const auto byte = static_cast<unsigned char>(c);
+    out += kHex[byte >> 4];
+    out += kHex[byte & 15];
+  }
+  return out;
 }
 
 }  // namespace recorder

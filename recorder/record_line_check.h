@@ -1,7 +1,9 @@
 #pragma once
 // The check every record line passes before Collector appends it, and that
-// the file tests apply to lines already in a file.
+// the file tests apply to lines already in a file; and the record line that a
+// reply line in the devices' byte form stands for.
 
+#include <string>
 #include <string_view>
 
 namespace recorder {
@@ -16,5 +18,18 @@ inline constexpr std::string_view kCharacterError = "Character error";
 // 18, a blank at character 9), then, unless `quick`, the characters (digits
 // in the time stamp, upper-case hex digits in the block).
 std::string_view CheckRecordLine(std::string_view line, bool quick);
+
+// Devices of the newer firmware send a recorder block as the time stamp and
+// ";" followed by the block's bytes, each standing for itself except for
+// these codes: 1 = the next character minus 32 is one byte; 2 = from here
+// every character minus 32 is a byte; 3 = back to plain characters.
+inline constexpr char kEscapeOne = 1;
+inline constexpr char kShiftOn = 2;
+inline constexpr char kShiftOff = 3;
+inline constexpr int kEscapeOffset = 32;
+
+// A reply line in that byte form as a record line: its first 18 characters
+// as they are, then the bytes as upper-case hex digits.
+std::string RecordLineFromBytes(std::string_view line);
 
 }  // namespace recorder

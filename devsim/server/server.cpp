@@ -28,7 +28,8 @@ const char kDescription[] =
     "\n"
     "Device keys: kind, type, ver, id, name, grp, knu1..knp2, fac, irange, dcf, days,\n"
     "  rec (fixed, grow, empty, off), rtypes, base, gaps, seed, clock, logbook, logcap,\n"
-    "  logfmt (dot, ms); faults errors, short, mute, header-changes, delay.\n"
+    "  logfmt (dot, ms), log-add (N new entries), log-text (one new entry);\n"
+    "  faults errors, short, mute, header-changes, delay.\n"
     "Link faults: crc-rate (percent), crc, drop, stall (counts of replies), noise (bytes),\n"
     "  delay (ms), baud (0: unthrottled).\n"
     "Prints \"listening on 127.0.0.1:PORT\" and \"serial line at PATH\" when ready.";

@@ -327,6 +327,14 @@ TEST_F(BusTest, LogbookReadsNewestFirstInBothForms) {
   for (const LogEntry& e : bus_.Find("CA")->logbook())
     EXPECT_GE(e.time, kStart - 10);
   EXPECT_EQ(group("CA:", 20, dot), "");
+
+  // An entry of a given text; twice in one second they read the same.
+  Add("CA:log-text=Relay test");
+  Add("CA:log-text=Relay test");
+  const std::string twice = group("CA:", 0, dot);
+  EXPECT_EQ(twice.substr(0, twice.find("\r\n")), Ask("CA:," + dot));
+  EXPECT_EQ(twice.substr(twice.find("\r\n") + 2, twice.find("\r\n")), Ask("CA:," + dot));
+  EXPECT_TRUE(Ask("CA:," + dot).ends_with(" : Relay test"));
 }
 
 }  // namespace

@@ -3,24 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "devsim/random.h"
-#include "recorder_reader.h"
+#include "recorder/record_line_check.h"
 
 namespace devsim {
 namespace {
-
-using testing::Unescape;
-
-// The receiving side's rules, on their own.
-TEST(Unescape, CodesOneTwoAndThree) {
-  EXPECT_EQ(Unescape("\x01"
-                     "A"),
-            "!");
-  EXPECT_EQ(Unescape("\x02"
-                     "AB"
-                     "\x03"
-                     "C"),
-            "!\"C");
-}
 
 // Every byte value, alone and in runs, comes back; the escaped form holds no
 // line end and no control character other than the three codes.
@@ -43,7 +29,8 @@ TEST(EscapeBytes, EveryByteSurvivesAndNoLineBreaks) {
   }
   for (const std::string& in : inputs) {
     const std::string out = EscapeBytes(in);
-    ASSERT_EQ(Unescape(out), in);
+    const std::string line = recorder::RecordLineFromBytes("01.02.07 13:45:00;" + out);
+    ASSERT_EQ(HexToBytes(line.substr(18)), in);
     for (const char c : out) {
       const auto u = static_cast<unsigned char>(c);
       EXPECT_TRUE(u >= 32 || u == 1 || u == 2 || u == 3) << int{u};

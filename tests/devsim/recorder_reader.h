@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "devsim/file_generator.h"
+#include "recorder/record_line_check.h"
 
 namespace devsim::testing {
 
@@ -26,35 +27,6 @@ inline std::vector<std::string> GeneratedLines(const GeneratorOptions& options) 
     lines.push_back(line);
   }
   return lines;
-}
-
-// Undoes the byte form: 1 c = c - 32; 2 = shift on; 3 = shift off; shifted
-// characters are taken minus 32.
-inline std::string Unescape(std::string_view text) {
-  std::string out;
-  bool shift = false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (c == 1 && i + 1 < text.size()) {
-      out += static_cast<char>(static_cast<unsigned char>(text[++i]) - 32);
-    } else if (c == 2) {
-      shift = true;
-    } else if (c == 3) {
-      shift = false;
-    } else {
-      out += static_cast<char>(shift ? c - 32 : c);
-    }
-  }
-  return out;
-}
-
-inline std::string ToHex(std::string_view bytes) {
-  std::string hex;
-  for (const char c : bytes) {
-    hex += "0123456789ABCDEF"[static_cast<unsigned char>(c) >> 4];
-    hex += "0123456789ABCDEF"[static_cast<unsigned char>(c) & 15];
-  }
-  return hex;
 }
 
 struct Group {
@@ -78,7 +50,7 @@ inline Group SplitGroup(std::string_view reply, bool byte_form) {
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     if (line.empty()) continue;
     if (byte_form && line.size() >= 18)
-      g.lines.push_back(std::string(line.substr(0, 18)) + ToHex(Unescape(line.substr(18))));
+      g.lines.push_back(recorder::RecordLineFromBytes(line));
     else
       g.lines.emplace_back(line);
   }

@@ -55,6 +55,27 @@ TEST(AtomicFile, GivingUpOrFailingLeavesTheOldFileUntouched) {
   EXPECT_NE(error.find("x.kdt"), std::string::npos) << error;
 }
 
+TEST(AtomicFile, CopiesARangeOfTheOldFile) {
+  TempFolder dir;
+  const auto target = dir.Write("data.kdt", "header\r\nline 1\r\nline 2\r\n");
+  std::string error;
+  ASSERT_TRUE(WriteFileAtomically(
+      target,
+      [&](AtomicFileWriter& out) {
+        return out.Write("new header\r\n") && CopyFileRange(out, target, 8, -1, &error) &&
+               CopyFileRange(out, target, 0, 6, &error);
+      },
+      &error))
+      << error;
+  EXPECT_EQ(TempFolder::Read(target), "new header\r\nline 1\r\nline 2\r\nheader");
+  // A range beyond the end is an error, and the file stays.
+  EXPECT_FALSE(WriteFileAtomically(
+      target, [&](AtomicFileWriter& out) { return CopyFileRange(out, target, 10, 100, &error); },
+      &error));
+  EXPECT_NE(error.find("data.kdt"), std::string::npos) << error;
+  EXPECT_EQ(FilesIn(dir.path()), 1u);
+}
+
 TEST(AtomicFile, AbandonedWriterRemovesItsTemporaryFile) {
   TempFolder dir;
   const auto target = dir / "new.kdt";

@@ -44,5 +44,17 @@ TEST(CheckRecordLine, CharactersOnlyInTheFullCheck) {
   EXPECT_EQ(CheckRecordLine(line, false), "");
 }
 
+// The receiving side's rules for the byte form.
+TEST(RecordLineFromBytes, EscapesAndShiftedRunsBecomeHex) {
+  EXPECT_EQ(RecordLineFromBytes("01.02.07 13:45:00;\x01"
+                                "A"),
+            "01.02.07 13:45:00;21");
+  EXPECT_EQ(RecordLineFromBytes("01.02.07 13:45:00;\x02"
+                                "AB\x03"
+                                "C"),
+            "01.02.07 13:45:00;212243");
+  EXPECT_EQ(RecordLineFromBytes("01.02.07 13:45:00;\xff\x01"), "01.02.07 13:45:00;FF");
+}
+
 }  // namespace
 }  // namespace recorder
