@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 
 #include "cli_support.h"
 #include "kardo/export/engine/number_text.h"
@@ -97,7 +98,8 @@ int RunStats(int argc, char** argv) {
   request.apply_factors = a.apply_factors;
   request.english = a.english;
   Messages messages(a.file, a.english);
-  const engine::StatisticsRun run = engine::RunStatistics(request, LocalNow(), {}, messages.get());
+  const engine::StatisticsRun run = engine::RunStatistics(
+      request, recorder::LocalDeviceSeconds(std::time(nullptr)), {}, messages.get());
   if (run.status == engine::StatisticsStatus::kSourceError) {
     std::fprintf(stderr, "kardo-cli: %s\n", run.error.c_str());
     return kExitFailure;

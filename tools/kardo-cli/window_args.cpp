@@ -2,7 +2,6 @@
 
 #include <clocale>
 #include <cstdio>
-#include <ctime>
 
 #include "cli_support.h"
 
@@ -54,14 +53,6 @@ char LocaleDecimalSeparator() {
   }
   std::setlocale(LC_NUMERIC, "C");
   return separator;
-}
-
-recorder::DeviceSeconds LocalNow() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  return recorder::ToDeviceSeconds({local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
-                                    local.tm_hour, local.tm_min, local.tm_sec});
 }
 
 }  // namespace kardo_cli

@@ -1,7 +1,7 @@
 #pragma once
 // What the export and the statistics commands share beyond cli_support.h:
 // the file, the window, the transformer factors and the language on the
-// command line, the locale's decimal separator, and the local time.
+// command line, and the locale's decimal separator.
 
 #include <optional>
 #include <string>
@@ -54,8 +54,5 @@ int UsageError(const std::string& problem, const char* usage);
 // The decimal separator of the locale's LC_NUMERIC ("." for LC_ALL=C). The
 // C library's own number functions are left in the "C" locale.
 char LocaleDecimalSeparator();
-
-// The local time now, as device seconds.
-recorder::DeviceSeconds LocalNow();
 
 }  // namespace kardo_cli

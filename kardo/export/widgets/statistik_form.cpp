@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QTextBlock>
 #include <QVBoxLayout>
+#include <ctime>
 
 #include "foundation/texts.h"
 #include "kardo/export/engine/statistics_report.h"
@@ -52,12 +53,6 @@ constexpr const char* kModifyCaptions[] = {"&hms=0", "&dd=01", "+&7 D", "+1 &M"}
 constexpr engine::WindowChange kModifyChanges[] = {
     engine::WindowChange::kMidnight, engine::WindowChange::kFirstOfMonth,
     engine::WindowChange::kPlusSevenDays, engine::WindowChange::kPlusOneMonth};
-
-// The local time now, as device seconds.
-recorder::DeviceSeconds Now() {
-  const QDateTime now = QDateTime::currentDateTime();
-  return ToDeviceSeconds(QDateTime(now.date(), now.time(), Qt::UTC));
-}
 
 }  // namespace
 
@@ -233,7 +228,7 @@ void StatistikForm::StatistikButton_Click() {
   job->request.to = to;
   job->request.apply_factors = apply_factors_;
   job->request.english = settings_.language_english();
-  job->created = Now();
+  job->created = recorder::LocalDeviceSeconds(std::time(nullptr));
   RunStarted();
   job_.Start(
       [job](const engine::ProgressFn& progress) {
