@@ -39,14 +39,9 @@ namespace {
 
 namespace engine = kardo::viewer::engine;
 using bench::Clock;
+using bench::CpuSeconds;
 using bench::Median;
 using bench::Seconds;
-
-// Processor time of the process, all threads: less disturbed than the
-// wall clock on a machine that others are using too.
-double CpuSeconds() {
-  return static_cast<double>(std::clock()) / CLOCKS_PER_SEC;
-}
 
 struct Timed {
   double best = 1e9;
@@ -114,28 +109,16 @@ void PrintWindow(const char* what, const Timed& data, const Timed& shown) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  bench::YearFileArgs args;
+  if (const auto exit_code = bench::ParseYearFileArgs(argc, argv, "viewer_bench", false, args)) {
+    return *exit_code;
+  }
   // The chart renders without a screen.
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
-  std::filesystem::path path;
-  bool keep = false;
-  int days = 365;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg == "--file" && i + 1 < argc) {
-      path = argv[++i];
-    } else if (arg == "--keep") {
-      keep = true;
-    } else if (arg == "--days" && i + 1 < argc) {
-      days = std::atoi(argv[++i]);
-    } else if (arg == "--help" || arg == "-h") {
-      std::printf("usage: viewer_bench [--file PATH] [--keep] [--days N]\n");
-      return 0;
-    } else {
-      std::fprintf(stderr, "usage: viewer_bench [--file PATH] [--keep] [--days N]\n");
-      return 2;
-    }
-  }
+  std::filesystem::path path = args.path;
+  const bool keep = args.keep;
+  const int days = args.days;
 
   bool remove_after = false;
   if (path.empty()) {

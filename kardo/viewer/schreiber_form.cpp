@@ -332,20 +332,14 @@ void SchreiberForm::BuildMenus() {
      [this] { ecl_.EditConnectionList(); });
   datei->addSeparator();
   on(AddAction(datei, "M_Datei_DataExport", "Daten Ex&port ...", "D&ata-Export ...", Qt::Key_F5),
-     [this] {
-       if (data_export_handler_) data_export_handler_();
-     });
+     &SchreiberForm::ShowDataExport);
   on(AddAction(datei, "M_Datei_ChartExport", "&Chart Export ...", "&Chart-Export ..."),
      [this] { Pesgo1->ShowExportDialog(settings_.language_english()); });
   on(AddAction(datei, "M_Datei_Statistik", "&Statistik ...", "&Statistics ...", Qt::Key_F6),
-     [this] {
-       if (statistics_handler_) statistics_handler_();
-     });
+     &SchreiberForm::ShowStatistics);
   on(AddAction(datei, "M_Datei_Drucken", "&Drucken ...", "&Print ...",
                QKeySequence(Qt::CTRL | Qt::Key_P)),
      [this] { Pesgo1->ShowPrintDialog(settings_.language_english()); });
-  Action(u"M_Datei_DataExport"_s)->setEnabled(false);
-  Action(u"M_Datei_Statistik"_s)->setEnabled(false);
   datei->addSeparator();
   work_files_menu_ = datei;
   for (int i = 1; i <= kWorkFileCount; ++i) {
@@ -961,14 +955,42 @@ void SchreiberForm::OpenFile(const QString& file) {
   DrawDiagram();
 }
 
-void SchreiberForm::SetDataExportHandler(std::function<void()> handler) {
-  data_export_handler_ = std::move(handler);
-  Action(u"M_Datei_DataExport"_s)->setEnabled(static_cast<bool>(data_export_handler_));
+export_widgets::ViewerLink SchreiberForm::DialogLink() {
+  export_widgets::ViewerLink link;
+  link.file = current_file_;
+  link.interval_start = IntervalStart();
+  link.interval_end = link.interval_start + IntervalSeconds();
+  link.slots = curves_;
+  link.apply_factors = Action(u"M_Ansicht_KnuAnwenden"_s)->isChecked();
+  link.show_chart_at = [this](recorder::DeviceSeconds t) { ShowChartAt(t); };
+  return link;
 }
 
-void SchreiberForm::SetStatisticsHandler(std::function<void()> handler) {
-  statistics_handler_ = std::move(handler);
-  Action(u"M_Datei_Statistik"_s)->setEnabled(static_cast<bool>(statistics_handler_));
+void SchreiberForm::ShowDataExport() {
+  if (!export_form_) export_form_ = std::make_unique<export_widgets::ExportForm>(settings_, this);
+  // A running export keeps its window as it is.
+  if (!export_form_->busy()) export_form_->ExportInit(DialogLink(), true);
+  export_form_->show();
+  export_form_->raise();
+  export_form_->activateWindow();
+}
+
+void SchreiberForm::ShowStatistics() {
+  if (!statistik_form_) {
+    statistik_form_ = std::make_unique<export_widgets::StatistikForm>(settings_, this);
+  }
+  if (!statistik_form_->busy()) statistik_form_->StatistikInit(DialogLink());
+  statistik_form_->show();
+  statistik_form_->raise();
+  statistik_form_->activateWindow();
+}
+
+void SchreiberForm::ShowChartAt(recorder::DeviceSeconds t) {
+  follows_end_ = false;
+  SetIntervalStart(t - IntervalSeconds() / 2);
+  DrawDiagramRepeat();
+  raise();
+  activateWindow();
 }
 
 void SchreiberForm::ShowAbout() {

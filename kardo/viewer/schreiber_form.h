@@ -9,6 +9,7 @@
 #include <QMap>
 #include <QPointer>
 #include <array>
+#include <cmath>
 #include <functional>
 #include <optional>
 
@@ -16,6 +17,8 @@
 #include "foundation/ecl_modul.h"
 #include "foundation/log_file.h"
 #include "foundation/widgets/widget_host.h"
+#include "kardo/export/widgets/export_form.h"
+#include "kardo/export/widgets/statistik_form.h"
 #include "kardo/viewer/chart/chart_widget.h"
 #include "kardo/viewer/draw_runner.h"
 #include "kardo/viewer/measure/measure.h"
@@ -58,14 +61,15 @@ class SchreiberForm : public QMainWindow {
   ~SchreiberForm() override;
 
   // The menu item or control of the given name (the names of the design:
-  // "M_Datei_Oeffnen", "RefreshCmd", ...), for tests and the dialogs that
-  // hook in later.
+  // "M_Datei_Oeffnen", "RefreshCmd", ...), for tests.
   QAction* Action(const QString& name) const;
 
-  // Hooks for the export and statistics dialogs: when set, their menu
-  // entries are enabled and call the hook.
-  void SetDataExportHandler(std::function<void()> handler);
-  void SetStatisticsHandler(std::function<void()> handler);
+  // The export and statistics windows, opened from the file menu with the
+  // file, the interval, the curves and the factor choice shown here.
+  void ShowDataExport();
+  void ShowStatistics();
+  export_widgets::ExportForm* DataExportWindow() const { return export_form_.get(); }
+  export_widgets::StatistikForm* StatisticsWindow() const { return statistik_form_.get(); }
 
   // The one entry through which other code asks for a redraw; requests
   // that arrive during a drawing merge into one further drawing.
@@ -155,6 +159,11 @@ class SchreiberForm : public QMainWindow {
   void OpenFile(const QString& file);
   void StartCollector(bool update);
   void ShowAbout();
+  // What the export and statistics windows take from here.
+  export_widgets::ViewerLink DialogLink();
+  // Shows the chart with `t` in the middle of the interval.
+  void ShowChartAt(recorder::DeviceSeconds t);
+  recorder::DeviceSeconds IntervalSeconds() const { return std::llround(interval_hours_ * 3600); }
   void RecallSkin(int slot);
   void StoreSkin(int slot);
   void CustomMenu(const QPoint& global_position);
@@ -197,8 +206,8 @@ class SchreiberForm : public QMainWindow {
   recorder::LookUpFile lookup_;
   recorder::CurveTable curves_;
   std::shared_ptr<const engine::ChartResult> last_result_;
-  std::function<void()> data_export_handler_;
-  std::function<void()> statistics_handler_;
+  std::unique_ptr<export_widgets::ExportForm> export_form_;
+  std::unique_ptr<export_widgets::StatistikForm> statistik_form_;
 
   QString current_file_;
   QString last_file_;

@@ -8,7 +8,7 @@
 namespace {
 
 TEST(ProgramHelp, EveryProgramPrintsItsUsageAndSucceeds) {
-  for (const char* program : {RECGEN, COMMLINK_CLI, COMMLINK_DIALOG, COLLECTOR_FILETEST,
+  for (const char* program : {KARDO_CLI, RECGEN, COMMLINK_CLI, COMMLINK_DIALOG, COLLECTOR_FILETEST,
                               COLLECTOR_FILETEST_WINDOW, DEVSIM, KARDO}) {
     for (const char* option : {"--help", "-h"}) {
       QProcess p;
