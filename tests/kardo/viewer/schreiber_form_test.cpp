@@ -34,6 +34,8 @@ class Window : public ::testing::Test {
   void Open(bool english) {
     store_.Write(u"TKServer"_s, u"Misc"_s, u"language"_s, english ? u"eng"_s : u"deu"_s);
     form_ = std::make_unique<SchreiberForm>(settings_, QString(), &host_);
+    // A file to draw; the scripted drawing does not read it.
+    form_->SetCurrentFile(dir_.filePath(u"station.kdt"_s));
     form_->Runner().set_draw_function(
         [this](const engine::ChartRequest& request, const engine::ChartCallbacks& callbacks) {
           ++draws_;
@@ -168,7 +170,7 @@ TEST_F(Window, ClosingDuringADrawingCancelsItAndKeepsTheWindow) {
   WaitIdle();  // the drawing saw the cancel request and ended
   EXPECT_EQ(draws_, 1);
   EXPECT_TRUE(form_->close());
-  EXPECT_EQ(store_.Read(u"Kardo"_s, u"INTERNAL"_s, u"LastFile"_s, u"x"_s), QString());
+  EXPECT_EQ(store_.Read(u"Kardo"_s, u"INTERNAL"_s, u"LastFile"_s), form_->CurrentFile());
 }
 
 TEST_F(Window, PageDownWithOneDayMovesTheStartByADay) {
