@@ -50,22 +50,13 @@ double TimeWcL(const std::filesystem::path& file, int runs) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::filesystem::path path;
-  bool keep = false;
-  int days = 365;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg == "--file" && i + 1 < argc) {
-      path = argv[++i];
-    } else if (arg == "--keep") {
-      keep = true;
-    } else if (arg == "--days" && i + 1 < argc) {
-      days = std::atoi(argv[++i]);
-    } else {
-      std::fprintf(stderr, "usage: recorder_bench [--file PATH] [--keep] [--days N]\n");
-      return 2;
-    }
+  bench::YearFileArgs args;
+  if (const auto exit_code = bench::ParseYearFileArgs(argc, argv, "recorder_bench", false, args)) {
+    return *exit_code;
   }
+  std::filesystem::path path = args.path;
+  const bool keep = args.keep;
+  const int days = args.days;
 
   const bool generated = path.empty();
   if (generated) {

@@ -1,13 +1,15 @@
-// Benchmark of chart building (the data part of drawing a chart, as the
-// viewer's worker thread, kardo-cli chart and this program run it) on the
-// generated one-year file at one-second resolution (regulator, record type 3):
+// Benchmark of drawing a chart on the generated one-year file at one-second
+// resolution (regulator, record type 3), each window twice: the data part
+// alone (as the viewer's worker thread, kardo-cli chart and this program run
+// it), and the whole drawing, with the result handed to the viewer's chart
+// component and rendered offscreen at 1400 x 860 pixels:
 //   - opening the file and having the 3 h window at its end ready (what the
 //     viewer shows after a jump to the end): open, header, file summary,
-//     search, decode, points;
+//     search, decode, points, chart;
 //   - a 7-day window with compression (900 s box buckets);
 //   - the whole year in one window (900 s box buckets), against a full decode
 //     of the same file into a null consumer measured in the same run;
-//   - peak resident memory while drawing the year.
+//   - peak resident memory while drawing the year into the chart.
 //
 //   viewer_bench [--file PATH] [--keep] [--days N]
 //
@@ -24,6 +26,10 @@
 #include <string>
 #include <vector>
 
+#include <QApplication>
+
+#include "kardo/viewer/chart/chart_widget.h"
+#include "kardo/viewer/chart_show.h"
 #include "kardo/viewer/engine/draw_diagram.h"
 #include "recorder/curve_naming.h"
 #include "recorder/record_file.h"
@@ -33,14 +39,9 @@ namespace {
 
 namespace engine = kardo::viewer::engine;
 using bench::Clock;
+using bench::CpuSeconds;
 using bench::Median;
 using bench::Seconds;
-
-// Processor time of the process, all threads: less disturbed than the
-// wall clock on a machine that others are using too.
-double CpuSeconds() {
-  return static_cast<double>(std::clock()) / CLOCKS_PER_SEC;
-}
 
 struct Timed {
   double best = 1e9;
@@ -49,13 +50,26 @@ struct Timed {
   std::int64_t points = 0;  // per curve, of the last run
 };
 
-Timed TimeDrawing(const engine::ChartRequest& request, int runs) {
+constexpr int kChartWidth = 1400;
+constexpr int kChartHeight = 860;
+
+// Draws `runs` times; with `chart` the result also goes to the chart, which
+// renders it, as the window does when a drawing has finished.
+Timed TimeDrawing(const engine::ChartRequest& request, int runs,
+                  kardo::viewer::chart::ChartWidget* chart = nullptr) {
   Timed t;
   std::vector<double> times;
   for (int i = 0; i < runs; ++i) {
     const auto t0 = Clock::now();
     const double cpu0 = CpuSeconds();
     const engine::ChartResult r = engine::DrawDiagram(request);
+    if (chart) {
+      kardo::viewer::ShowChartResult(r, {}, {}, request.english, *chart);
+      if (chart->Render(kChartWidth, kChartHeight).isNull()) {
+        std::fprintf(stderr, "viewer_bench: the chart did not render\n");
+        std::exit(1);
+      }
+    }
     times.push_back(Seconds(t0, Clock::now()));
     t.cpu = std::min(t.cpu, CpuSeconds() - cpu0);
     if (!r.error.empty()) {
@@ -85,28 +99,26 @@ const char* Verdict(bool met) {
   return met ? "met" : "MISSED";
 }
 
+void PrintWindow(const char* what, const Timed& data, const Timed& shown) {
+  std::printf(
+      "%-30s data %8.2f ms  with chart %8.2f ms  (least cpu %8.2f / %8.2f ms; %lld points)\n", what,
+      data.median * 1e3, shown.median * 1e3, data.cpu * 1e3, shown.cpu * 1e3,
+      static_cast<long long>(shown.points));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::filesystem::path path;
-  bool keep = false;
-  int days = 365;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg == "--file" && i + 1 < argc) {
-      path = argv[++i];
-    } else if (arg == "--keep") {
-      keep = true;
-    } else if (arg == "--days" && i + 1 < argc) {
-      days = std::atoi(argv[++i]);
-    } else if (arg == "--help" || arg == "-h") {
-      std::printf("usage: viewer_bench [--file PATH] [--keep] [--days N]\n");
-      return 0;
-    } else {
-      std::fprintf(stderr, "usage: viewer_bench [--file PATH] [--keep] [--days N]\n");
-      return 2;
-    }
+  bench::YearFileArgs args;
+  if (const auto exit_code = bench::ParseYearFileArgs(argc, argv, "viewer_bench", false, args)) {
+    return *exit_code;
   }
+  // The chart renders without a screen.
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  std::filesystem::path path = args.path;
+  const bool keep = args.keep;
+  const int days = args.days;
 
   bool remove_after = false;
   if (path.empty()) {
@@ -142,14 +154,19 @@ int main(int argc, char** argv) {
   request.english = true;
   request.compress = true;
 
+  kardo::viewer::chart::ChartWidget chart;
+  chart.resize(kChartWidth, kChartHeight);
+
   // The 3 h window with the newest data at three quarters of it.
   request.hours = 3;
   request.start = *summary.last_time - 3 * 3600 * 3 / 4;
   const Timed end_window = TimeDrawing(request, 21);
+  const Timed end_window_shown = TimeDrawing(request, 21, &chart);
 
   request.hours = 7 * 24;
   request.start = *summary.first_time + (*summary.end_time - *summary.first_time) / 2;
   const Timed week = TimeDrawing(request, 7);
+  const Timed week_shown = TimeDrawing(request, 7, &chart);
 
   // Reference: the whole file decoded into a null consumer.
   double decode = 1e9;
@@ -166,34 +183,36 @@ int main(int argc, char** argv) {
 
   request.start = *summary.first_time;
   request.hours = static_cast<double>(*summary.end_time - *summary.first_time) / 3600;
+  const Timed year = TimeDrawing(request, 3);
+  // The chart holds the previous drawing until the next one replaces it, as
+  // in the window.
+  chart.Reset({});
   bench::ResetPeakRss();
   const long rss_before = bench::PeakRssKb();
-  const Timed year = TimeDrawing(request, 3);
+  const Timed year_shown = TimeDrawing(request, 3, &chart);
   const long rss_peak = bench::PeakRssKb();
 
   std::printf("file: %.1f MB, %lld records, %s .. %s\n", mb,
               static_cast<long long>(summary.record_count),
               recorder::FormatIsoTime(*summary.first_time).c_str(),
               recorder::FormatIsoTime(*summary.end_time).c_str());
-  std::printf("open + 3 h window at the end:  median %7.2f ms  best %7.2f ms  (%lld points)\n",
-              end_window.median * 1e3, end_window.best * 1e3,
-              static_cast<long long>(end_window.points));
-  std::printf("7-day window, 900 s boxes:     median %7.2f ms  best %7.2f ms  (%lld points)\n",
-              week.median * 1e3, week.best * 1e3, static_cast<long long>(week.points));
-  std::printf("full decode (reference):                %7.3f s   cpu %7.3f s\n", decode,
-              decode_cpu);
+  PrintWindow("open + 3 h window at the end:", end_window, end_window_shown);
+  PrintWindow("7-day window, 900 s boxes:", week, week_shown);
+  PrintWindow("whole year, 900 s boxes:", year, year_shown);
+  std::printf("full decode (reference):       %8.2f ms  (cpu %8.2f ms)\n", decode * 1e3,
+              decode_cpu * 1e3);
+  std::printf("whole year against full decode: data %.2fx, with chart %.2fx (cpu: %.2fx, %.2fx)\n",
+              year.median / decode, year_shown.median / decode, year.cpu / decode_cpu,
+              year_shown.cpu / decode_cpu);
   std::printf(
-      "whole year, 900 s boxes:       median %7.3f s   best %7.3f s   cpu %7.3f s   "
-      "(%lld points)\n",
-      year.median, year.best, year.cpu, static_cast<long long>(year.points));
-  std::printf("whole year / full decode:      %.2fx wall clock, %.2fx cpu\n", year.best / decode,
-              year.cpu / decode_cpu);
-  std::printf("peak resident memory:          %.1f MB while drawing the year (%.1f MB before)\n",
-              rss_peak / 1024.0, rss_before / 1024.0);
+      "peak resident memory:          %.1f MB while drawing the year into the chart "
+      "(%.1f MB before)\n",
+      rss_peak / 1024.0, rss_before / 1024.0);
   std::printf(
-      "targets: 3 h < 100 ms: %s; 7 days < 150 ms: %s; year < 1 s: %s; memory < 300 MB: %s\n",
-      Verdict(end_window.median < 0.1), Verdict(week.median < 0.15), Verdict(year.median < 1),
-      Verdict(rss_peak < 300 * 1024));
+      "targets (with chart): 3 h < 100 ms: %s; 7 days < 150 ms: %s; year < 1 s: %s; "
+      "memory < 300 MB: %s\n",
+      Verdict(end_window_shown.median < 0.1), Verdict(week_shown.median < 0.15),
+      Verdict(year_shown.median < 1), Verdict(rss_peak < 300 * 1024));
 
   if (remove_after) std::filesystem::remove(path);
   return 0;

@@ -7,8 +7,10 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +24,12 @@ using Clock = std::chrono::steady_clock;
 
 inline double Seconds(Clock::time_point a, Clock::time_point b) {
   return std::chrono::duration<double>(b - a).count();
+}
+
+// Processor time of the process, all threads: less disturbed than the
+// wall clock on a machine that others are using too.
+inline double CpuSeconds() {
+  return static_cast<double>(std::clock()) / CLOCKS_PER_SEC;
 }
 
 inline double Median(std::vector<double> v) {
@@ -61,6 +69,44 @@ class NullConsumer final : public recorder::DecodeContext {
  private:
   bool equidistant_;
 };
+
+// The command line of the benchmarks on the year file:
+//   PROGRAM [--file PATH] [--keep] [--days N] [--runs N]
+// (--runs only where `with_runs`).
+struct YearFileArgs {
+  std::filesystem::path path;  // empty: the generated year file
+  bool keep = false;           // keep a generated file
+  int days = 365;
+  int runs = 3;
+};
+
+// Reads the command line into `args`. Returns the exit code when the program
+// is to end at once: 0 after --help, 2 after anything it does not know.
+inline std::optional<int> ParseYearFileArgs(int argc, char** argv, const char* program,
+                                            bool with_runs, YearFileArgs& args) {
+  const std::string usage = std::string("usage: ") + program +
+                            " [--file PATH] [--keep] [--days N]" +
+                            (with_runs ? " [--runs N]" : "") + "\n";
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--file" && i + 1 < argc) {
+      args.path = argv[++i];
+    } else if (arg == "--keep") {
+      args.keep = true;
+    } else if (arg == "--days" && i + 1 < argc) {
+      args.days = std::atoi(argv[++i]);
+    } else if (with_runs && arg == "--runs" && i + 1 < argc) {
+      args.runs = std::max(1, std::atoi(argv[++i]));
+    } else if (arg == "--help" || arg == "-h") {
+      std::fputs(usage.c_str(), stdout);
+      return 0;
+    } else {
+      std::fputs(usage.c_str(), stderr);
+      return 2;
+    }
+  }
+  return std::nullopt;
+}
 
 // Where the benchmarks put the generated file.
 inline std::filesystem::path YearFilePath() {

@@ -92,6 +92,15 @@ CivilTime ToCivil(DeviceSeconds s) {
 }
 
 DeviceSeconds LocalDeviceSeconds(std::time_t t) {
+#if defined(__cpp_lib_chrono) && __cpp_lib_chrono >= 201907L
+  // The standard library's time zone database, where it has one.
+  namespace chr = std::chrono;
+  const auto local = chr::current_zone()->to_local(chr::system_clock::from_time_t(t));
+  return chr::floor<chr::seconds>(local).time_since_epoch().count() -
+         kUnixDaysAt1990 * kSecondsPerDay;
+#else
+  // Standard libraries without a time zone database (libstdc++ before 13):
+  // the C library's thread-safe conversion, here and nowhere else.
   std::tm local{};
 #ifdef _WIN32
   localtime_s(&local, &t);
@@ -100,6 +109,7 @@ DeviceSeconds LocalDeviceSeconds(std::time_t t) {
 #endif
   return ToDeviceSeconds({local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
                           local.tm_min, local.tm_sec});
+#endif
 }
 
 double DateValueFromSeconds(DeviceSeconds s) {

@@ -12,6 +12,8 @@ packages=(
   ccache
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
+  # the CSV export's read-back test (csv module) and its benchmark reference (pandas)
+  python3 python3-pandas
   # Qt for the services and windows layers
   qt6-base-dev qt6-serialport-dev qt6-svg-dev libqcustomplot-dev
   # GUI checks under a virtual display, serial pty pairs, real locales

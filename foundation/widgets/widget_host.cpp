@@ -72,8 +72,11 @@ std::optional<QString> WidgetHost::AskText(const QString& title, const QString& 
 QString WidgetHost::ChooseFile(const FileDialogRequest& request) {
   QString selected = request.selected_filter;
   if (request.save) {
+    // The programs decide themselves what happens to an existing file (ask,
+    // append, replace); a second question from the dialog would only confuse.
     return QFileDialog::getSaveFileName(window_, request.title, request.default_name,
-                                        request.filters, &selected);
+                                        request.filters, &selected,
+                                        QFileDialog::DontConfirmOverwrite);
   }
   return QFileDialog::getOpenFileName(window_, request.title, request.default_name, request.filters,
                                       &selected);

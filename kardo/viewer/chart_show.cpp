@@ -18,10 +18,8 @@ QString Latin1(std::string_view text) {
 
 }  // namespace
 
-chart::Titles TitlesFor(const engine::ChartResult& result, const std::string& file,
+chart::Titles TitlesFor(const engine::ChartResult& result, const recorder::TitleSource& source,
                         recorder::LookUpFile& lookup) {
-  recorder::TitleSource source;
-  source.file = file;
   const recorder::ChartTitles t = recorder::ComputeChartTitles(lookup, result.header, source);
   return {Latin1(t.main), Latin1(t.sub), Latin1(t.footer), {}, {}};
 }
@@ -51,11 +49,17 @@ void ShowChartResult(const engine::ChartResult& result, const chart::Titles& tit
   chart.SetShownSubsets(std::vector<bool>(shown.begin(), shown.begin() + curve_count));
 
   if (result.setpoint_curve >= 0 && !data.setpoint_line.empty()) {
-    chart::ReferenceLine setpoint{
-        result.setpoint_curve, {}, {}, Latin1(engine::SetPointLabel(english)), 0};
-    chart::ReferenceLine high{
-        result.setpoint_curve, {}, {}, Latin1(engine::ToleranceLabel(english)), 1};
-    chart::ReferenceLine low{result.setpoint_curve, {}, {}, {}, 1};
+    chart::ReferenceLine setpoint{result.setpoint_curve,
+                                  {},
+                                  {},
+                                  Latin1(engine::SetPointLabel(english)),
+                                  chart::kSetPointColor};
+    chart::ReferenceLine high{result.setpoint_curve,
+                              {},
+                              {},
+                              Latin1(engine::ToleranceLabel(english)),
+                              chart::kToleranceColor};
+    chart::ReferenceLine low{result.setpoint_curve, {}, {}, {}, chart::kToleranceColor};
     for (const engine::SetPointStep& step : data.setpoint_line) {
       const double x = recorder::DateValueFromSeconds(step.t);
       const bool has = step.setpoint != recorder::kNoValueD;
@@ -74,8 +78,8 @@ void ShowChartResult(const engine::ChartResult& result, const chart::Titles& tit
     for (std::size_t i = 1; i < data.tap_changes.size(); ++i) {
       const engine::TapChange& change = data.tap_changes[i];
       if (change.tap == recorder::kNoValue) continue;
-      marks.push_back(
-          {recorder::DateValueFromSeconds(change.t), QString::number(change.tap), 2, 3, true});
+      marks.push_back({recorder::DateValueFromSeconds(change.t), QString::number(change.tap),
+                       chart::kTapSymbolColor, chart::kTapTextColor, true});
     }
     chart.SetVerticalLines(std::move(marks));
   }
@@ -96,7 +100,9 @@ bool RenderChartFile(const engine::ChartResult& result, const std::string& file,
   chart::ChartWidget chart;
   chart.resize(width, height);
   recorder::LookUpFile no_lookup;  // the default titles
-  ShowChartResult(result, TitlesFor(result, file, no_lookup), {}, english, chart);
+  recorder::TitleSource source;
+  source.file = file;
+  ShowChartResult(result, TitlesFor(result, source, no_lookup), {}, english, chart);
   return chart.SaveTo(out, width, height, error);
 }
 

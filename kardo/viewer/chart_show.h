@@ -17,8 +17,8 @@ namespace kardo::viewer {
 inline constexpr std::size_t kMaxTapMarks = 300;
 
 // The chart's titles from the look-up file (or its defaults) for the drawn
-// file `file` (its 8-bit name).
-chart::Titles TitlesFor(const engine::ChartResult& result, const std::string& file,
+// data from `source` (the file's 8-bit name, or the device online).
+chart::Titles TitlesFor(const engine::ChartResult& result, const recorder::TitleSource& source,
                         recorder::LookUpFile& lookup);
 
 // Replaces the chart's content with `result`. `checked` are the quick on/off

@@ -3,6 +3,7 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDateTimeEdit>
@@ -11,6 +12,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -29,6 +31,7 @@
 #include "foundation/paths.h"
 #include "kardo/viewer/chart_show.h"
 #include "kardo/viewer/navigation/navigation.h"
+#include "kardo/viewer/schreiber_setup.h"
 #include "kardo/viewer/window_state.h"
 
 namespace kardo::viewer {
@@ -72,10 +75,30 @@ constexpr int kCollectorStartRetryMs = 250;
 }  // namespace
 
 SchreiberForm::SchreiberForm(foundation::AppSettings& settings, const QString& command_line,
-                             foundation::UiHost* host, QWidget* parent)
-    : QMainWindow(parent), settings_(settings), widget_host_(this), command_line_(command_line) {
+                             foundation::UiHost* host, QWidget* parent,
+                             foundation::ECL_Modul::ServerFactory server_factory,
+                             foundation::ECL_Modul::DialogFactory dialog_factory)
+    : QMainWindow(parent),
+      settings_(settings),
+      widget_host_(this),
+      log_(settings),
+      ecl_(settings, log_),
+      online_(settings, ecl_),
+      recording_(settings, log_, ecl_),
+      command_line_(command_line) {
   setObjectName(u"SchreiberForm"_s);
   settings_.set_host(host ? host : &widget_host_);
+  if (server_factory) ecl_.set_server_factory(std::move(server_factory));
+  if (!dialog_factory) {
+    dialog_factory = [this]() -> std::unique_ptr<commlink::ConnectionDialog> {
+      return std::make_unique<commlink::widgets::WidgetConnectionDialog>(
+          settings_.store().folder(), settings_.language_english());
+    };
+  }
+  ecl_.set_dialog_factory(std::move(dialog_factory));
+  connect(&watch_, &online::FileWatch::Changed, this, [this] {
+    if (!runner_.busy()) CheckFileUpdate();
+  });
   BuildControls();
   BuildMenus();
   BuildStatusBar();
@@ -191,16 +214,37 @@ void SchreiberForm::BuildControls() {
   layout->addWidget(Pesgo1, 1);
   connect(Pesgo1, &chart::ChartWidget::ContextMenuRequested, this, &SchreiberForm::CustomMenu);
   connect(Pesgo1, &chart::ChartWidget::MouseMoved, this, [this](double x) {
-    panels_[1]->setText(
-        ToDateTime(recorder::SecondsFromDateValue(x))
-            .toString(QString(settings_.date_formats().short_date_format) + u" hh:mm:ss"_s));
+    // The live readout of the point under the mouse.
+    if (!last_result_) return;
+    ShowMeasures(measure::GetMeasureString(
+        measure::ReadAt(*last_result_, recorder::SecondsFromDateValue(x)), MeasureStyle()));
   });
+  connect(Pesgo1, &chart::ChartWidget::Clicked, this,
+          [this](double x) { InsertMeasureBar(x, -1); });
+  connect(Pesgo1, &chart::ChartWidget::ZoomFinished, this,
+          [this](double x_min, double x_max, double y_min, double y_max, bool box, int subset) {
+            zoom_.ZoomIn({box, x_min, x_max, y_min, y_max, subset});
+          });
+  connect(Pesgo1, &chart::ChartWidget::ZoomUndone, this, [this] { zoom_.Reset(); });
+  connect(Pesgo1, &chart::ChartWidget::KeyPressed, this,
+          [this](int key, Qt::KeyboardModifiers modifiers) {
+            if ((key == Qt::Key_O || key == Qt::Key_U) &&
+                !(modifiers & (Qt::ControlModifier | Qt::AltModifier))) {
+              ZoomOut();
+            }
+          });
+  connect(Pesgo1, &chart::ChartWidget::YAxisLabelClicked, this, &SchreiberForm::YAxisLabel);
   setCentralWidget(central);
 
   ResizeTimer = new QTimer(this);
   ResizeTimer->setInterval(500);
   connect(ResizeTimer, &QTimer::timeout, this, &SchreiberForm::UpdateCaption);
   ResizeTimer->start();
+  ServerAliveTimer = new QTimer(this);
+  ServerAliveTimer->setObjectName(u"ServerAliveTimer"_s);
+  ServerAliveTimer->setInterval(1000);
+  connect(ServerAliveTimer, &QTimer::timeout, this, &SchreiberForm::ServerAliveTimer_Timer);
+  ServerAliveTimer->start();
 }
 
 void SchreiberForm::BuildStatusBar() {
@@ -208,7 +252,7 @@ void SchreiberForm::BuildStatusBar() {
   // hidden until there is something to show.
   const char* names[] = {"pan_Status", "pan_Date",       "pan_U",      "pan_I",   "pan_SWLabel",
                          "pan_SW",     "pan_StufeLabel", "pan_Stufe",  "pan_P",   "pan_Density",
-                         "pan_11",     "pan_12",         "pan_Mevana", "pan_Zoom"};
+                         "pan_Curve4", "pan_Difference", "pan_Mevana", "pan_Zoom"};
   for (int i = 0; i < 14; ++i) {
     panels_[i] = new QLabel(this);
     panels_[i]->setObjectName(QString::fromLatin1(names[i]));
@@ -276,34 +320,26 @@ void SchreiberForm::BuildMenus() {
   AddAction(datei, "M_Datei_MitRefresh", "mit &Refresh bei Datei-Update", "with &Refresh On Update")
       ->setCheckable(true);
   datei->addSeparator();
-  on(AddAction(datei, "M_Datei_Online", "&Online", "Onl&ine", QKeySequence(Qt::CTRL | Qt::Key_F3)),
-     &SchreiberForm::NotYetImplemented);
+  QAction* online =
+      AddAction(datei, "M_Datei_Online", "&Online", "Onl&ine", QKeySequence(Qt::CTRL | Qt::Key_F3));
+  online->setCheckable(true);
+  on(online, &SchreiberForm::M_Datei_Online_Click);
   on(AddAction(datei, "M_Datei_GeraeteAuswahl", "&Geräte-Auswahl ...", "De&vice Selection ...",
                QKeySequence(Qt::CTRL | Qt::Key_A)),
-     &SchreiberForm::NotYetImplemented);
+     &SchreiberForm::M_Datei_GeraeteAuswahl_Click);
   on(AddAction(datei, "M_Datei_VerbindungslisteEditieren", "Verbindungs-&Liste editieren ...",
                "Edit Connection &List ..."),
-     [this] {
-       commlink::widgets::WidgetConnectionDialog dialog(settings_.store().folder(),
-                                                        settings_.language_english());
-       dialog.EditConnections();
-     });
+     [this] { ecl_.EditConnectionList(); });
   datei->addSeparator();
   on(AddAction(datei, "M_Datei_DataExport", "Daten Ex&port ...", "D&ata-Export ...", Qt::Key_F5),
-     [this] {
-       if (data_export_handler_) data_export_handler_();
-     });
+     &SchreiberForm::ShowDataExport);
   on(AddAction(datei, "M_Datei_ChartExport", "&Chart Export ...", "&Chart-Export ..."),
      [this] { Pesgo1->ShowExportDialog(settings_.language_english()); });
   on(AddAction(datei, "M_Datei_Statistik", "&Statistik ...", "&Statistics ...", Qt::Key_F6),
-     [this] {
-       if (statistics_handler_) statistics_handler_();
-     });
+     &SchreiberForm::ShowStatistics);
   on(AddAction(datei, "M_Datei_Drucken", "&Drucken ...", "&Print ...",
                QKeySequence(Qt::CTRL | Qt::Key_P)),
      [this] { Pesgo1->ShowPrintDialog(settings_.language_english()); });
-  Action(u"M_Datei_DataExport"_s)->setEnabled(false);
-  Action(u"M_Datei_Statistik"_s)->setEnabled(false);
   datei->addSeparator();
   work_files_menu_ = datei;
   for (int i = 1; i <= kWorkFileCount; ++i) {
@@ -318,8 +354,8 @@ void SchreiberForm::BuildMenus() {
   datei->addSeparator();
   on(AddAction(datei, "M_Datei_Beenden", "&Beenden", "E&xit", Qt::Key_F12), &QWidget::close);
   connect(datei, &QMenu::aboutToShow, this, [this] {
-    Action(u"M_Datei_Oeffnen"_s)->setEnabled(true);
-    Action(u"M_Datei_GeraeteAuswahl"_s)->setEnabled(false);  // only while online
+    Action(u"M_Datei_Oeffnen"_s)->setEnabled(!online_.online());
+    Action(u"M_Datei_GeraeteAuswahl"_s)->setEnabled(online_.online() && online_.connected());
     FillWorkFiles();
   });
 
@@ -338,10 +374,13 @@ void SchreiberForm::BuildMenus() {
       {"&Alle Messungen entfernen", "Remove &All Readings"},
       {"M&odifizieren der letzten Messung ...", "&Modify Last Reading ..."},
   }};
+  const std::array<void (SchreiberForm::*)(), 4> reading_commands{
+      &SchreiberForm::CopyReadings, &SchreiberForm::RemoveLastMeasure,
+      &SchreiberForm::RemoveMeasure, &SchreiberForm::ModifyLastMeasure};
   for (int i = 0; i < 4; ++i) {
     const QByteArray name = "M_Bearbeiten_Messungen" + QByteArray::number(i);
     on(AddAction(bearbeiten, name.constData(), readings[i].first, readings[i].second),
-       &SchreiberForm::NotYetImplemented);
+       reading_commands[static_cast<std::size_t>(i)]);
   }
   bearbeiten->addSeparator();
   on(AddAction(bearbeiten, "M_Bearbeiten_DateiEditieren", "Aktuelle Kardo-Datei &editieren",
@@ -356,15 +395,15 @@ void SchreiberForm::BuildMenus() {
   bearbeiten->addSeparator();
   on(AddAction(bearbeiten, "M_Bearbeiten_Setup", "&Quick Setup ...", "&Quick Setup ...",
                Qt::Key_F11),
-     &SchreiberForm::NotYetImplemented);
+     &SchreiberForm::ShowSetup);
   on(AddAction(bearbeiten, "M_Bearbeiten_ChartEigenschaften", "Chart &Setup ...",
                "Chart &Setup ...", QKeySequence(Qt::CTRL | Qt::Key_F11)),
      [this] { Pesgo1->ShowCustomizeDialog(settings_.language_english()); });
   connect(bearbeiten, &QMenu::aboutToShow, this, [this] {
-    // Readings come with the measure bars; until one exists the entries are off.
     for (int i = 0; i < 4; ++i)
-      Action(u"M_Bearbeiten_Messungen%1"_s.arg(i))->setEnabled(false);
-    Action(u"M_Bearbeiten_DateiEditieren"_s)->setEnabled(QFileInfo::exists(current_file_));
+      Action(u"M_Bearbeiten_Messungen%1"_s.arg(i))->setEnabled(bars_.count() > 0);
+    Action(u"M_Bearbeiten_DateiEditieren"_s)
+        ->setEnabled(QFileInfo::exists(current_file_) && !online_.online());
   });
 
   // View.
@@ -381,7 +420,7 @@ void SchreiberForm::BuildMenus() {
   ansicht->addSeparator();
   on(AddAction(ansicht, "M_Ansicht_Kurvenauswahl", "&Kurven-Auswahl ...", "&Curve Selection ...",
                QKeySequence(Qt::CTRL | Qt::Key_K)),
-     &SchreiberForm::NotYetImplemented);
+     &SchreiberForm::ShowSetup);
   QAction* stacked =
       AddAction(ansicht, "M_Ansicht_Uebereinander", "Über&einander darstellen", "Tile &Vertically");
   stacked->setCheckable(true);
@@ -417,21 +456,14 @@ void SchreiberForm::BuildMenus() {
     Pesgo1->SetZoomStyle(box_zoom->isChecked() ? chart::ZoomStyle::kBox : chart::ZoomStyle::kXOnly);
     panels_[13]->setText(box_zoom->isChecked() ? u"BZ"_s : u"XZ"_s);
   });
-  const auto undo_zoom = [this] {
-    if (!Pesgo1->zoomed()) {
-      host().Beep();
-    } else {
-      Pesgo1->UndoZoom();
-    }
-    Pesgo1->setFocus();
-  };
-  on(AddAction(ansicht, "M_Ansicht_UndoZoom", "Undo &Zoom", "Undo &Zoom"), undo_zoom);
+  on(AddAction(ansicht, "M_Ansicht_UndoZoom", "Undo &Zoom", "Undo &Zoom"),
+     &SchreiberForm::UndoZoom);
   on(AddAction(ansicht, "M_Ansicht_ZoomOut", "Zoom &Out", "Zoom &Out",
                QKeySequence(Qt::CTRL | Qt::Key_O)),
-     undo_zoom);
+     &SchreiberForm::ZoomOut);
   on(AddAction(ansicht, "M_Ansicht_Zoom2Voll", "Letzter Voll-Bereich", "Zoom Range --> &Full Range",
                Qt::Key_F9),
-     &SchreiberForm::NotYetImplemented);
+     &SchreiberForm::Zoom2Voll);
   connect(PE_Command_UndoZoom, &QPushButton::clicked, Action(u"M_Ansicht_UndoZoom"_s),
           &QAction::trigger);
   connect(PE_Command_ZoomOut, &QPushButton::clicked, Action(u"M_Ansicht_ZoomOut"_s),
@@ -446,9 +478,10 @@ void SchreiberForm::BuildMenus() {
       entry->setEnabled(regulator);
       entry->setChecked(false);
     }
-    Action(u"M_Ansicht_Zoom2Voll"_s)
-        ->setText(Pesgo1->zoomed() ? u"Zoom Range --> &Full Range"_s
-                                   : Text("Letzter Voll-Bereich", "Last &Full Range"));
+    QAction* zoom2voll = Action(u"M_Ansicht_Zoom2Voll"_s);
+    zoom2voll->setText(zoom_.zoomed() ? u"Zoom Range --> &Full Range"_s
+                                      : Text("Letzter Voll-Bereich", "Last &Full Range"));
+    zoom2voll->setEnabled(zoom_.zoomed() || full_range_.available());
   });
 
   // Scaling.
@@ -458,7 +491,7 @@ void SchreiberForm::BuildMenus() {
   knu->setCheckable(true);
   on(knu, &SchreiberForm::DrawDiagramRepeat);
   on(AddAction(skalierung, "M_SkalierungAUTO", "Achsen-Skalierung ...", "Achsen-Skalierung ..."),
-     &SchreiberForm::NotYetImplemented);
+     [this] { Pesgo1->ShowAxisScaleDialog(settings_.language_english()); });
   skalierung->addSeparator();
   auto* u_group = new QActionGroup(this);
   const std::array<std::pair<const char*, const char*>, 6> u_items{{
@@ -475,7 +508,7 @@ void SchreiberForm::BuildMenus() {
     entry->setCheckable(true);
     entry->setChecked(i == 0);
     u_group->addAction(entry);
-    if (i > 0) on(entry, &SchreiberForm::NotYetImplemented);
+    on(entry, [this, i] { M_Skalierung_U(zoom::kScaleItems[static_cast<std::size_t>(i)]); });
   }
 
   // Extras.
@@ -664,8 +697,14 @@ std::array<bool, 4> SchreiberForm::QuickChecks() const {
 
 void SchreiberForm::DrawDiagram() {
   IntervalCombo_Eval();
+  RemoveMeasure();
+  if (ShownFile().isEmpty()) {
+    // Nothing opened yet: the empty chart stays.
+    RefreshDone();
+    return;
+  }
   engine::ChartRequest request;
-  request.file = foundation::ToFsPath(current_file_);
+  request.file = foundation::ToFsPath(ShownFile());
   request.start = IntervalStart();
   request.hours = interval_hours_;
   request.compress = Action(u"M_Ansicht_Verdichten"_s)->isChecked();
@@ -709,8 +748,12 @@ void SchreiberForm::OnDrawFinished(quint64, std::shared_ptr<const engine::ChartR
   progress_->hide();
   RefreshCmd->setText(u"&Refresh"_s);
   const bool english = settings_.language_english();
+  // Redraws of a file that grows (refresh on update, online) show no boxes:
+  // they come every second, and the user did not ask for them.
+  const bool quiet = std::exchange(quiet_draw_, false);
   if (!result->error.empty()) {
     ShowStatus(settings_.Text(foundation::text::kReady));
+    if (quiet) return;
     host().ShowMessage(Latin1(result->error), settings_.Text(foundation::text::kError),
                        foundation::Buttons::kOk, foundation::Icon::kExclamation);
     return;
@@ -724,13 +767,27 @@ void SchreiberForm::OnDrawFinished(quint64, std::shared_ptr<const engine::ChartR
     DateTopCmd_Click(1);
     return;
   }
-  const chart::Titles titles = TitlesFor(*result, current_file_.toLatin1().toStdString(), lookup_);
+  if (follows_end_ && !result->cancelled && result->summary.last_time &&
+      *result->summary.last_time > result->t2 && EndStart() != IntervalStart()) {
+    // The view follows the file's end, which has moved beyond the window.
+    quiet_draw_ = quiet;
+    DateTopCmd_Click(1);
+    return;
+  }
+  recorder::TitleSource source;
+  source.file = current_file_.toLatin1().toStdString();
+  source.online = online_.online();
+  source.connection_name = online_.connection_name().toLatin1().toStdString();
+  const chart::Titles titles = TitlesFor(*result, source, lookup_);
   ShowChartResult(*result, titles, QuickChecks(), english, *Pesgo1);
   ApplyLayout();
+  zoom_.Reset();
+  M_Skalierung_U(-1);
   panels_[9]->setText(Latin1(
       engine::getPunkteDichteString(result->data.PointCount(), result->compression_s, english)));
   ShowStatus(settings_.Text(foundation::text::kReady));
   UpdateCaption();
+  if (quiet) return;
   for (const engine::DecodeProblem& problem : result->problems) {
     host().ShowMessage(Latin1(recorder::MessageText(problem.first.kind, english)) + u"\n\n"_s +
                            QString::fromStdString(problem.first.detail),
@@ -754,7 +811,12 @@ void SchreiberForm::ApplyLayout() {
 
 void SchreiberForm::UpdateCaption() {
   QString caption = settings_.program_name() + u' ' + QString::fromLatin1(kVersionText);
-  if (!current_file_.isEmpty()) caption += u" - "_s + QDir::toNativeSeparators(current_file_);
+  if (online_.online()) {
+    caption +=
+        u" - "_s + online_.connection_name() + u' ' + online_.device_address() + u" - Online "_s;
+  } else if (!current_file_.isEmpty()) {
+    caption += u" - "_s + QDir::toNativeSeparators(current_file_);
+  }
   if (windowTitle() != caption) setWindowTitle(caption);
 }
 
@@ -766,6 +828,18 @@ recorder::DeviceSeconds SchreiberForm::IntervalStart() const {
 
 void SchreiberForm::SetIntervalStart(recorder::DeviceSeconds start) {
   DTPicker->setDateTime(ToDateTime(start));
+}
+
+void SchreiberForm::ShowInterval(std::optional<recorder::DeviceSeconds> start,
+                                 const QString& period) {
+  IntervalCombo->setEditText(period);
+  if (start) {
+    follows_end_ = false;
+    SetIntervalStart(*start);
+    // The start was chosen: no move to the file's end when it holds no data.
+    opened_ = false;
+  }
+  DrawDiagram();
 }
 
 void SchreiberForm::RefreshRequest() {
@@ -800,6 +874,7 @@ void SchreiberForm::IntervalCombo_Eval() {
 }
 
 void SchreiberForm::DatePlusCmd_Click(int index) {
+  follows_end_ = false;
   IntervalCombo_Eval();
   SetIntervalStart(nav::PagedStart(IntervalStart(), interval_hours_, index == 0 ? -1 : 1));
   DrawDiagramRepeat();
@@ -810,14 +885,18 @@ void SchreiberForm::DateTopCmd_Click(int index) {
   const bool redraw = index >= 0;
   const bool to_end = index == 1 || index == -2;
   if (redraw) Pesgo1->setFocus();
-  IntervalCombo_Eval();
-  DeviceSeconds reference = 0;
-  if (last_result_) {
-    const recorder::FileSummary& summary = last_result_->summary;
-    const auto& t = to_end ? summary.last_time : summary.first_time;
-    if (t) reference = *t;
+  if (online_.online() && !to_end) {
+    // The device's recorder has no beginning to jump to.
+    host().Beep();
+    return;
   }
-  SetIntervalStart(nav::JumpStart(IntervalStart(), reference, interval_hours_, to_end));
+  IntervalCombo_Eval();
+  if (to_end) {
+    SetIntervalStart(EndStart());
+  } else if (last_result_ && last_result_->summary.first_time) {
+    SetIntervalStart(
+        nav::JumpStart(IntervalStart(), *last_result_->summary.first_time, interval_hours_, false));
+  }
   if (redraw) {
     DrawDiagramRepeat();
     follows_end_ = to_end;
@@ -825,6 +904,7 @@ void SchreiberForm::DateTopCmd_Click(int index) {
 }
 
 void SchreiberForm::StartTimeCommand(int index) {
+  follows_end_ = false;
   switch (index) {
     case 0:
       DTPicker->setFocus();
@@ -875,19 +955,42 @@ void SchreiberForm::OpenFile(const QString& file) {
   DrawDiagram();
 }
 
-void SchreiberForm::SetDataExportHandler(std::function<void()> handler) {
-  data_export_handler_ = std::move(handler);
-  Action(u"M_Datei_DataExport"_s)->setEnabled(static_cast<bool>(data_export_handler_));
+export_widgets::ViewerLink SchreiberForm::DialogLink() {
+  export_widgets::ViewerLink link;
+  link.file = current_file_;
+  link.interval_start = IntervalStart();
+  link.interval_end = link.interval_start + IntervalSeconds();
+  link.slots = curves_;
+  link.apply_factors = Action(u"M_Ansicht_KnuAnwenden"_s)->isChecked();
+  link.show_chart_at = [this](recorder::DeviceSeconds t) { ShowChartAt(t); };
+  return link;
 }
 
-void SchreiberForm::SetStatisticsHandler(std::function<void()> handler) {
-  statistics_handler_ = std::move(handler);
-  Action(u"M_Datei_Statistik"_s)->setEnabled(static_cast<bool>(statistics_handler_));
+void SchreiberForm::ShowDataExport() {
+  if (!export_form_) export_form_ = std::make_unique<export_widgets::ExportForm>(settings_, this);
+  // A running export keeps its window as it is.
+  if (!export_form_->busy()) export_form_->ExportInit(DialogLink(), true);
+  export_form_->show();
+  export_form_->raise();
+  export_form_->activateWindow();
 }
 
-void SchreiberForm::NotYetImplemented() {
-  host().ShowMessage(settings_.Text(foundation::text::kNotImplemented), settings_.program_name(),
-                     foundation::Buttons::kOk, foundation::Icon::kInformation);
+void SchreiberForm::ShowStatistics() {
+  if (!statistik_form_) {
+    statistik_form_ = std::make_unique<export_widgets::StatistikForm>(settings_, this);
+  }
+  if (!statistik_form_->busy()) statistik_form_->StatistikInit(DialogLink());
+  statistik_form_->show();
+  statistik_form_->raise();
+  statistik_form_->activateWindow();
+}
+
+void SchreiberForm::ShowChartAt(recorder::DeviceSeconds t) {
+  follows_end_ = false;
+  SetIntervalStart(t - IntervalSeconds() / 2);
+  DrawDiagramRepeat();
+  raise();
+  activateWindow();
 }
 
 void SchreiberForm::ShowAbout() {
@@ -947,7 +1050,7 @@ void SchreiberForm::CustomMenu(const QPoint& global_position) {
                   [this, english] { Pesgo1->ShowCustomizeDialog(english); });
   popup.addAction(u"Chart E&xport ..."_s, this,
                   [this, english] { Pesgo1->ShowExportDialog(english); });
-  popup.addAction(u"&Quick Setup ..."_s, this, &SchreiberForm::NotYetImplemented);
+  popup.addAction(u"&Quick Setup ..."_s, this, &SchreiberForm::ShowSetup);
   QMenu* background = popup.addMenu(Text("Hintergrund", "Background"));
   const QStringList items = u"|Solvin|Sky 1|Sky 2||"_s.split(u'|');
   for (int i = 1; i < items.size(); ++i) {
@@ -978,6 +1081,295 @@ void SchreiberForm::SetBackgroundPicture(int item) {
   appearance.desk_bmp_style = item == 3 ? 1 : 0;
   appearance.bitmap_gradient_mode = true;
   Pesgo1->SetAppearance(appearance);
+}
+
+// ---------------------------------------------------------- measure bars
+
+QString SchreiberForm::PanelText(int number) const {
+  return number >= 1 && number <= 14 ? panels_[static_cast<std::size_t>(number - 1)]->text()
+                                     : QString();
+}
+
+measure::TextStyle SchreiberForm::MeasureStyle() const {
+  measure::TextStyle style;
+  style.english = settings_.language_english();
+  const QString point = QLocale::system().decimalPoint();
+  style.decimal = point.size() == 1 && point[0].unicode() < 0x80 ? point[0].toLatin1() : '.';
+  style.time_text = [formats = settings_.date_formats()](DeviceSeconds t) {
+    return foundation::ToSystemDateOrder(QString::fromStdString(recorder::FormatRecordTimeStamp(t)),
+                                         formats)
+        .toStdString();
+  };
+  return style;
+}
+
+void SchreiberForm::ShowMeasures(const measure::ReadingText& text) {
+  panels_[1]->setText(Latin1(text.time));
+  // Curves 1 to 4 in pan_U, pan_I, pan_P and the fourth panel; the set
+  // point and the tap position of the regulator family after their labels.
+  const std::array<int, 4> curve_panels{2, 3, 8, 10};
+  const std::size_t curves = last_result_ ? last_result_->data.curves.size() : 0;
+  for (std::size_t c = 0; c < curve_panels.size(); ++c) {
+    QLabel* panel = panels_[static_cast<std::size_t>(curve_panels[c])];
+    const bool shown = c < curves && c < text.parts.size();
+    panel->setVisible(shown);
+    if (shown) panel->setText(Latin1(text.parts[c].label) + u": "_s + Latin1(text.parts[c].text));
+  }
+  const bool regulator = text.parts.size() == curves + 2;
+  for (const int panel : {4, 5, 6, 7})
+    panels_[static_cast<std::size_t>(panel)]->setVisible(regulator);
+  if (regulator) {
+    panels_[5]->setText(Latin1(text.parts[curves].text));
+    panels_[7]->setText(Latin1(text.parts[curves + 1].text));
+  }
+}
+
+void SchreiberForm::ShowMeasureLines() {
+  std::vector<chart::VerticalLine> lines;
+  for (int n = 1; n <= bars_.count(); ++n) {
+    lines.push_back({recorder::DateValueFromSeconds(bars_.bar(n).t), QString::number(n),
+                     chart::kMeasureBarColor, chart::kMeasureBarColor, false});
+  }
+  Pesgo1->SetMeasureLines(std::move(lines));
+  // With two bars or more: what changed between the last two.
+  QLabel* difference = panels_[11];
+  const int n = bars_.count();
+  difference->setVisible(n >= 2 && last_result_);
+  if (n >= 2 && last_result_) {
+    difference->setText(Latin1(measure::DifferenceText(
+        measure::ReadAt(*last_result_, bars_.bar(n - 1).t),
+        measure::ReadAt(*last_result_, bars_.bar(n).t), n - 1, n, MeasureStyle())));
+  }
+}
+
+void SchreiberForm::InsertMeasureBar(double x, int index) {
+  if (!last_result_) return;
+  const DeviceSeconds t = recorder::SecondsFromDateValue(x);
+  const measure::ReadingText text =
+      measure::GetMeasureString(measure::ReadAt(*last_result_, t), MeasureStyle());
+  bars_.Insert(t, index, text.Line());
+  ShowMeasures(text);
+  ShowMeasureLines();
+}
+
+void SchreiberForm::RemoveLastMeasure() {
+  bars_.RemoveLast();
+  ShowMeasureLines();
+}
+
+void SchreiberForm::RemoveMeasure() {
+  bars_.RemoveAll();
+  ShowMeasureLines();
+}
+
+void SchreiberForm::ModifyLastMeasure() {
+  const int n = bars_.count();
+  if (n == 0) return;
+  const QString prompt =
+      settings_.language_english()
+          ? u"Modify Timestamp of Reading No."_s + QString::number(n) + u':'
+          : u"Zeitstempel der Messung Nr."_s + QString::number(n) + QString::fromUtf8(" ändern:");
+  const std::optional<QString> answer = host().AskText(
+      settings_.program_name(), prompt, Latin1(MeasureStyle().time_text(bars_.bar(n).t)));
+  if (!answer) return;
+  const std::optional<DeviceSeconds> t = measure::ParseReadingTime(
+      answer->toStdString(), static_cast<int>(settings_.date_formats().order));
+  if (!t) return;  // not a time: nothing changes
+  InsertMeasureBar(recorder::DateValueFromSeconds(*t), n - 1);
+}
+
+void SchreiberForm::CopyReadings() {
+  QGuiApplication::clipboard()->clear();
+  QGuiApplication::clipboard()->setText(Latin1(bars_.CopyText()));
+}
+
+// -------------------------------------------------------- zoom and scaling
+
+void SchreiberForm::ZoomOut() {
+  if (!zoom_.ZoomOut()) {
+    host().Beep();
+  } else if (zoom_.zoomed()) {
+    const zoom::ZoomRange& r = zoom_.current();
+    // A box zoom brings its value range back too.
+    Pesgo1->SetZoomRange(r.x_min, r.x_max,
+                         r.box ? std::optional(std::pair(r.y_min, r.y_max)) : std::nullopt,
+                         r.subset);
+  } else {
+    Pesgo1->UndoZoom();
+  }
+  Pesgo1->setFocus();
+}
+
+void SchreiberForm::UndoZoom() {
+  if (!zoom_.zoomed()) {
+    host().Beep();
+  } else {
+    Pesgo1->UndoZoom();
+  }
+  Pesgo1->setFocus();
+}
+
+void SchreiberForm::Zoom2Voll() {
+  const zoom::Interval current{IntervalStart(), IntervalCombo->currentText().toStdString()};
+  if (zoom_.zoomed()) {
+    full_range_.Save(current);
+    const auto [x_min, x_max] = Pesgo1->XRange();
+    const zoom::Interval zoomed = zoom::ZoomedInterval(x_min, x_max);
+    ShowInterval(zoomed.start, QString::fromStdString(zoomed.period_text));
+    return;
+  }
+  const std::optional<zoom::Interval> last = full_range_.Restore(current);
+  if (!last) {
+    host().Beep();
+    return;
+  }
+  ShowInterval(last->start, QString::fromStdString(last->period_text));
+}
+
+void SchreiberForm::M_Skalierung_U(int item) {
+  if (!last_result_) return;  // only after a first drawing
+  if (item < 0) item = voltage_scale_;
+  voltage_scale_ = item;
+  for (std::size_t i = 0; i < zoom::kScaleItems.size(); ++i)
+    Action(u"M_Skalierung_U%1"_s.arg(i))->setChecked(zoom::kScaleItems[i] == item);
+  if (zoom_.zoomed() && zoom_.current().box) Pesgo1->UndoZoom();
+  const std::optional<zoom::AxisLimits> limits =
+      zoom::VoltageAxisLimits(item, zoom::ReferenceOf(*last_result_));
+  Pesgo1->SetAxisScale(
+      zoom::VoltageSubset(*last_result_),
+      limits ? chart::AxisScale{true, limits->min, limits->max} : chart::AxisScale{});
+}
+
+void SchreiberForm::YAxisLabel(int subset) {
+  if (last_result_ && last_result_->header.kind == recorder::kKindRegulator &&
+      subset == zoom::VoltageSubset(*last_result_)) {
+    M_Skalierung_U(-1);
+  } else {
+    Pesgo1->SetAxisScale(subset, {});
+  }
+}
+
+// ------------------------------------------------------------------ setup
+
+void SchreiberForm::ShowSetup() {
+  SetupValues values;
+  values.curves = curves_;
+  values.subset_colors = Pesgo1->appearance().subset_colors;
+  values.anno_colors = Pesgo1->appearance().anno_colors;
+  SchreiberSetup dialog(settings_, std::move(values),
+                        last_result_ ? last_result_->header.kind : std::int16_t{0}, this);
+  connect(&dialog, &SchreiberSetup::Applied, this, &SchreiberForm::ApplySetup);
+  dialog.exec();
+}
+
+void SchreiberForm::ApplySetup(const SetupValues& values, bool redraw) {
+  chart::Appearance appearance = Pesgo1->appearance();
+  appearance.subset_colors = values.subset_colors;
+  appearance.anno_colors = values.anno_colors;
+  Pesgo1->SetAppearance(appearance);
+  curves_ = values.curves;
+  if (!redraw) return;
+  for (QCheckBox* box : SubsetCheck) {
+    const QSignalBlocker quiet(box);
+    box->setChecked(false);
+  }
+  RefreshCmd_Click();
+}
+
+// ------------------------------------------------------ online and refresh
+
+void SchreiberForm::M_Datei_Online_Click() {
+  QAction* entry = Action(u"M_Datei_Online"_s);
+  // Not while a drawing or a read from the device runs.
+  if (runner_.busy() || tick_running_) {
+    host().Beep();
+    entry->setChecked(online_.online());
+    return;
+  }
+  if (online_.online()) {
+    online_.SwitchOffline();
+    recording_.Stop();
+    entry->setChecked(false);
+    UpdateCaption();
+    if (!current_file_.isEmpty()) DrawDiagram();
+    return;
+  }
+  const bool online = online_.SwitchOnline();
+  entry->setChecked(online);
+  UpdateCaption();
+  if (online) StartRecording();
+}
+
+void SchreiberForm::M_Datei_GeraeteAuswahl_Click() {
+  if (runner_.busy() || tick_running_) {
+    host().Beep();
+    return;
+  }
+  const bool chosen = online_.SelectDevice();
+  UpdateCaption();
+  if (chosen && online_.online()) StartRecording();
+}
+
+recorder::DeviceSeconds SchreiberForm::EndStart() const {
+  DeviceSeconds end = 0;
+  if (online_.online()) {
+    end = Now();
+  } else if (last_result_ && last_result_->summary.last_time) {
+    end = *last_result_->summary.last_time;
+  }
+  return nav::JumpStart(IntervalStart(), end, interval_hours_, true);
+}
+
+QString SchreiberForm::ShownFile() const {
+  return online_.online() && recording_.active() ? recording_.path() : current_file_;
+}
+
+void SchreiberForm::StartRecording() {
+  IntervalCombo_Eval();
+  const DeviceSeconds from = nav::JumpStart(IntervalStart(), Now(), interval_hours_, true);
+  tick_running_ = true;  // the reads let events through: no tick meanwhile
+  // A device without readable recorder data leaves the file shown (the
+  // reason was reported).
+  if (!recording_.Start(online_.device_address(), from)) recording_.Stop();
+  tick_running_ = false;
+  watch_.Clear();
+  DateTopCmd_Click(1);
+}
+
+void SchreiberForm::ServerAliveTimer_Timer() {
+  if (tick_running_) return;
+  tick_running_ = true;
+  // An end request stays until the window could close (not while drawing).
+  terminate_requested_ = online_.KeepAlive() || terminate_requested_;
+  if (terminate_requested_) {
+    close();
+  } else if (!runner_.busy()) {
+    // Online: what the device recorded since the last tick.
+    if (online_.online() && online_.connected()) recording_.Update();
+    if (!runner_.busy()) CheckFileUpdate();
+  }
+  tick_running_ = false;
+}
+
+void SchreiberForm::CheckFileUpdate() {
+  // Online the device's blocks are always followed.
+  const QString file = ShownFile();
+  if (!(online_.online() || Action(u"M_Datei_MitRefresh"_s)->isChecked()) || file.isEmpty()) {
+    watch_.Clear();
+    return;
+  }
+  nav::RefreshCheck check = watch_.Take(file);
+  check.zoomed = zoom_.zoomed();
+  check.measure_bars = bars_.count();
+  check.start = IntervalStart();
+  check.hours = interval_hours_;
+  if (last_result_ && last_result_->summary.last_time) {
+    check.last_record = *last_result_->summary.last_time;
+  }
+  if (!nav::RefreshDue(check)) return;
+  follows_end_ = true;
+  quiet_draw_ = true;
+  DrawDiagramRepeat();
 }
 
 // ---------------------------------------------------------------- keyboard
@@ -1054,6 +1446,9 @@ void SchreiberForm::closeEvent(QCloseEvent* event) {
     event->ignore();
     return;
   }
+  online_.SwitchOffline();
+  recording_.Stop();
+  Action(u"M_Datei_Online"_s)->setChecked(false);
   foundation::SettingsStore& store = settings_.store();
   if (foundation::ReadOption(store, foundation::kOptionStoreSettings) != 0) {
     StoreSkin(settings_slot_);

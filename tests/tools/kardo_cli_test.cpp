@@ -39,11 +39,13 @@ class KardoCli : public ::testing::Test {
   }
   void TearDown() override { std::filesystem::remove_all(dir_); }
 
-  CliRun Cli(const std::string& args) {
+  CliRun Cli(const std::string& args) { return Cli("", args); }
+  // `env`: assignments for the environment of the program, e.g. "LC_ALL=C".
+  CliRun Cli(const std::string& env, const std::string& args) {
     const auto out = dir_ / "stdout";
     const auto err = dir_ / "stderr";
-    const std::string command =
-        std::string(KARDO_CLI) + " " + args + " > '" + out.string() + "' 2> '" + err.string() + "'";
+    const std::string command = (env.empty() ? "" : "env " + env + " ") + KARDO_CLI + " " + args +
+                                " > '" + out.string() + "' 2> '" + err.string() + "'";
     const int status = std::system(command.c_str());
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, Slurp(out), Slurp(err)};
   }
@@ -106,6 +108,75 @@ TEST_F(KardoCli, SamplesOfAWindow) {
       Cli("samples '" + file.string() + "' --from 2024-05-01 --to '2024-05-01 01:00'");
   EXPECT_EQ(points.exit_code, 0);
   EXPECT_FALSE(points.out.empty());
+}
+
+TEST_F(KardoCli, ExportToAFileOrStandardOutputInTheLocaleNumberFormat) {
+  devsim::GeneratorOptions options;
+  options.start = *recorder::ParseUserTime("2024-05-01 00:00:00");
+  options.duration_s = 3600;
+  options.gaps = false;
+  const auto file = Generate(options, "e.kdt");
+  const std::string args = "export '" + file.string() +
+                           "' --from '2024-05-01 00:00:00' --to '2024-05-01 00:09:59' "
+                           "--delimiter semicolon --slot 2=1 --slot 4=4 --equidistant";
+  const auto out = dir_ / "out.csv";
+  ASSERT_EQ(Cli("--help").exit_code, 0);
+  const CliRun to_file = Cli("LC_ALL=C", args + " -o '" + out.string() + "'");
+  ASSERT_EQ(to_file.exit_code, 0) << to_file.err;
+  EXPECT_TRUE(to_file.out.empty());
+  const CliRun to_stdout = Cli("LC_ALL=C", args);
+  ASSERT_EQ(to_stdout.exit_code, 0) << to_stdout.err;
+  EXPECT_EQ(to_stdout.out, Slurp(out));
+  EXPECT_EQ(to_stdout.out.rfind("DateTime;I [A];TapPos\r\n01.05.2024 00:00:00;", 0), 0u)
+      << to_stdout.out.substr(0, 80);
+  EXPECT_EQ(std::count(to_stdout.out.begin(), to_stdout.out.end(), '\n'), 601);
+  EXPECT_EQ(to_stdout.out.find(','), std::string::npos);
+
+  const CliRun comma = Cli("LC_ALL=de_DE.UTF-8", args);
+  ASSERT_EQ(comma.exit_code, 0) << comma.err;
+  EXPECT_NE(comma.out.find(','), std::string::npos) << comma.out.substr(0, 200);
+
+  const CliRun bad_slot =
+      Cli("", "export '" + file.string() + "' --from 2024-05-01 --to 2024-05-02 --slot 1=12");
+  EXPECT_EQ(bad_slot.exit_code, 2);
+  EXPECT_NE(bad_slot.err.find("slot 1 has no quantity 12"), std::string::npos) << bad_slot.err;
+  const CliRun same = Cli("", "export '" + file.string() +
+                                  "' --from 2024-05-01 --to 2024-05-02 -o '" + file.string() + "'");
+  EXPECT_EQ(same.exit_code, 1);
+  EXPECT_GT(std::filesystem::file_size(file), 1000u);
+}
+
+TEST_F(KardoCli, StatisticsAsReportAndJson) {
+  devsim::GeneratorOptions options;
+  options.start = *recorder::ParseUserTime("2024-05-01 00:00:00");
+  options.duration_s = 86400;
+  options.gaps = false;
+  const auto file = Generate(options, "s.kdt");
+  const std::string window = " --from 2024-05-01 --to 2024-05-02";
+  const CliRun json = Cli("", "stats '" + file.string() + "'" + window + " --json");
+  ASSERT_EQ(json.exit_code, 0) << json.err;
+  for (const char* key : {"{\"seconds\": 86400, \"umax\": ", "\"umax_time\": \"2024-05-01 ",
+                          "\"umin\": ", "\"umin_time\": ", "\"umean\": ", "\"ucount\": ",
+                          "\"tap_changes\": ", "\"tap_changes_under_load\": ",
+                          "\"tap_counts\": {\"", "\"failures\": [", "\"message\": \"\"}"}) {
+    EXPECT_NE(json.out.find(key), std::string::npos) << key << " in " << json.out;
+  }
+  const CliRun report = Cli("LC_ALL=C", "stats '" + file.string() + "'" + window + " --lang de");
+  ASSERT_EQ(report.exit_code, 0) << report.err;
+  EXPECT_EQ(report.out.rfind("Statistik im Zeitfenster von 1 Tag\n"
+                             "2024-05-01 00:00:00 - 2024-05-01 23:59:59\n",
+                             0),
+            0u)
+      << report.out;
+  EXPECT_NE(report.out.find("Ger\xC3\xA4t  = TRQ-N(B)\n"), std::string::npos) << report.out;
+
+  options.device_kind = 2;
+  const auto analog = Generate(options, "a.kdt");
+  const CliRun refused = Cli("", "stats '" + analog.string() + "'" + window + " --json");
+  EXPECT_EQ(refused.exit_code, 0);
+  EXPECT_NE(refused.out.find("\"message\": \"No statistics available for TRQ-NK.\""),
+            std::string::npos)
+      << refused.out;
 }
 
 TEST_F(KardoCli, ErrorsNameTheProblem) {

@@ -3,6 +3,8 @@
 //   kardo-cli info FILE [--json]
 //   kardo-cli samples FILE --from T --to T [--equidistant]
 //   kardo-cli chart FILE --from T --hours H ... (chart_command.h)
+//   kardo-cli export FILE --from T --to T ... (export_command.h)
+//   kardo-cli stats FILE --from T --to T ... (stats_command.h)
 //
 // Times are "YYYY-MM-DD hh:mm:ss" (or "dd.mm.yyyy hh:mm:ss" on input).
 
@@ -13,11 +15,13 @@
 
 #include "chart_command.h"
 #include "cli_support.h"
+#include "export_command.h"
 #include "recorder/curve_naming.h"
 #include "recorder/curve_value.h"
 #include "recorder/decode.h"
 #include "recorder/device_header.h"
 #include "recorder/record_file.h"
+#include "stats_command.h"
 
 namespace {
 
@@ -34,6 +38,8 @@ const char kUsage[] =
     "usage: kardo-cli info FILE [--json]\n"
     "       kardo-cli samples FILE --from T --to T [--equidistant]\n"
     "       kardo-cli chart FILE --from T --hours H [--no-compress] [--slots Q,...] --json OUT\n"
+    "       kardo-cli export FILE --from T --to T [options]   (kardo-cli export --help)\n"
+    "       kardo-cli stats FILE --from T --to T [options]    (kardo-cli stats --help)\n"
     "T is \"YYYY-MM-DD hh:mm:ss\" or \"dd.mm.yyyy hh:mm:ss\".\n"
     "--lang de|en picks the language of file messages (default en).\n";
 
@@ -180,6 +186,8 @@ int Samples(const Args& a, recorder::RecordFile& file, recorder::DeviceHeader& h
 
 int main(int argc, char** argv) {
   if (argc > 1 && std::string_view(argv[1]) == "chart") return kardo_cli::RunChart(argc, argv);
+  if (argc > 1 && std::string_view(argv[1]) == "export") return kardo_cli::RunExport(argc, argv);
+  if (argc > 1 && std::string_view(argv[1]) == "stats") return kardo_cli::RunStats(argc, argv);
   for (int i = 1; i < argc; ++i) {
     if (std::string_view(argv[i]) == "--help" || std::string_view(argv[i]) == "-h") {
       std::fputs(kUsage, stdout);

@@ -17,6 +17,11 @@ inline constexpr int kSubsetCount = 4;
 // Colour-table entries: 0 set-point line, 1 tolerance lines, 2 tap-position
 // symbols, 3 tap-position texts, 4 measure bars.
 inline constexpr int kAnnoColorCount = 5;
+inline constexpr int kSetPointColor = 0;
+inline constexpr int kToleranceColor = 1;
+inline constexpr int kTapSymbolColor = 2;
+inline constexpr int kTapTextColor = 3;
+inline constexpr int kMeasureBarColor = 4;
 
 // Per-subset drawing method; the appearance's PlottingMethod is the default.
 enum class PlotMethod { kLine = 0, kPoints, kLinePoints, kSteps };

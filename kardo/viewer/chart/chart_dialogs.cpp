@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QDoubleSpinBox>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontComboBox>
@@ -29,24 +30,6 @@ using namespace Qt::StringLiterals;
 
 QString Tr(bool english, const char* german, const char* en) {
   return QString::fromUtf8(english ? en : german);
-}
-
-// A button that shows a colour and lets the user pick another.
-QPushButton* ColorButton(QColor& color, QWidget* parent, std::function<void()> changed) {
-  auto* button = new QPushButton(parent);
-  button->setFixedWidth(60);
-  const auto paint = [button](const QColor& c) {
-    button->setStyleSheet(u"background-color: %1"_s.arg(c.name()));
-  };
-  paint(color);
-  QObject::connect(button, &QPushButton::clicked, parent, [&color, button, paint, changed] {
-    const QColor chosen = QColorDialog::getColor(color, button);
-    if (!chosen.isValid()) return;  // cancelled: the colour stays
-    color = chosen;
-    paint(chosen);
-    changed();
-  });
-  return button;
 }
 
 QComboBox* Choice(int& value, const QStringList& items, QWidget* parent,
@@ -257,6 +240,86 @@ CustomizeDialog::CustomizeDialog(const Appearance& appearance, bool english, QWi
 }  // namespace kardo::viewer::chart
 
 namespace kardo::viewer::chart {
+
+QPushButton* ColorButton(QColor& color, QWidget* parent, std::function<void()> changed) {
+  auto* button = new QPushButton(parent);
+  button->setFixedWidth(60);
+  const auto paint = [button](const QColor& c) {
+    button->setStyleSheet(u"background-color: %1"_s.arg(c.name()));
+  };
+  paint(color);
+  QObject::connect(button, &QPushButton::clicked, parent, [&color, button, paint, changed] {
+    const QColor chosen = QColorDialog::getColor(color, button);
+    if (!chosen.isValid()) return;  // cancelled: the colour stays
+    color = chosen;
+    paint(chosen);
+    changed();
+  });
+  return button;
+}
+
+AxisScaleDialog::AxisScaleDialog(ChartWidget& chart, bool english, QWidget* parent)
+    : QDialog(parent), chart_(chart) {
+  setObjectName(u"AxisScaleDialog"_s);
+  setWindowTitle(Tr(english, "Achsen-Skalierung", "Axis Scaling"));
+  auto* grid = new QGridLayout;
+  grid->addWidget(new QLabel(Tr(english, "Minimum", "Minimum"), this), 0, 2);
+  grid->addWidget(new QLabel(Tr(english, "Maximum", "Maximum"), this), 0, 3);
+  for (int i = 0; i < chart.SubsetCount(); ++i) {
+    Row row;
+    row.automatic = new QCheckBox(Tr(english, "Automatisch", "Automatic"), this);
+    row.automatic->setObjectName(u"AutoCheck%1"_s.arg(i));
+    row.min = new QDoubleSpinBox(this);
+    row.max = new QDoubleSpinBox(this);
+    const AxisScale scale = chart.axis_scale(i);
+    const std::pair<double, double> shown = chart.YRange(i);
+    for (QDoubleSpinBox* spin : {row.min, row.max}) {
+      spin->setRange(-1e9, 1e9);
+      spin->setDecimals(3);
+    }
+    row.min->setObjectName(u"MinSpin%1"_s.arg(i));
+    row.max->setObjectName(u"MaxSpin%1"_s.arg(i));
+    row.min->setValue(scale.manual ? scale.min : shown.first);
+    row.max->setValue(scale.manual ? scale.max : shown.second);
+    row.automatic->setChecked(!scale.manual);
+    const auto enable = [row](bool automatic) {
+      row.min->setEnabled(!automatic);
+      row.max->setEnabled(!automatic);
+    };
+    enable(!scale.manual);
+    connect(row.automatic, &QCheckBox::toggled, this, enable);
+    grid->addWidget(new QLabel(chart.SubsetLabel(i), this), i + 1, 0);
+    grid->addWidget(row.automatic, i + 1, 1);
+    grid->addWidget(row.min, i + 1, 2);
+    grid->addWidget(row.max, i + 1, 3);
+    rows_.push_back(row);
+  }
+  auto* buttons = new QDialogButtonBox(
+      QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Apply, this);
+  buttons->button(QDialogButtonBox::Cancel)->setText(Tr(english, "Abbrechen", "Cancel"));
+  buttons->button(QDialogButtonBox::Apply)->setText(Tr(english, "Über&nehmen", "&Apply"));
+  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  connect(buttons, &QDialogButtonBox::accepted, this, [this] {
+    Apply();
+    accept();
+  });
+  connect(buttons->button(QDialogButtonBox::Apply), &QPushButton::clicked, this,
+          &AxisScaleDialog::Apply);
+  auto* layout = new QVBoxLayout(this);
+  layout->addLayout(grid);
+  layout->addWidget(buttons);
+}
+
+void AxisScaleDialog::Apply() {
+  for (std::size_t i = 0; i < rows_.size(); ++i) {
+    const Row& row = rows_[i];
+    AxisScale scale;
+    scale.manual = !row.automatic->isChecked() && row.max->value() > row.min->value();
+    scale.min = row.min->value();
+    scale.max = row.max->value();
+    chart_.SetAxisScale(static_cast<int>(i), scale);
+  }
+}
 
 ExportDialog::ExportDialog(const ChartWidget& chart, bool english, QWidget* parent)
     : QDialog(parent), chart_(chart), english_(english) {

@@ -3,11 +3,16 @@
 // fonts) and export to a picture file.
 
 #include <QDialog>
+#include <functional>
+#include <vector>
 
 #include "kardo/viewer/chart/appearance.h"
 
+class QCheckBox;
 class QComboBox;
+class QDoubleSpinBox;
 class QLineEdit;
+class QPushButton;
 class QSpinBox;
 
 namespace kardo::viewer::chart {
@@ -28,6 +33,31 @@ class CustomizeDialog : public QDialog {
 
  private:
   Appearance appearance_;
+};
+
+// A button that shows `color` and lets the user pick another in the colour
+// dialog (cancelling it keeps the colour); `changed` follows a new choice.
+// `color` must outlive the button.
+QPushButton* ColorButton(QColor& color, QWidget* parent, std::function<void()> changed);
+
+// The scaling of the value axes: per curve automatic, or from a minimum to
+// a maximum.
+class AxisScaleDialog : public QDialog {
+  Q_OBJECT
+
+ public:
+  AxisScaleDialog(ChartWidget& chart, bool english, QWidget* parent = nullptr);
+  // OK and Apply: the controls go to the chart.
+  void Apply();
+
+ private:
+  struct Row {
+    QCheckBox* automatic = nullptr;
+    QDoubleSpinBox* min = nullptr;
+    QDoubleSpinBox* max = nullptr;
+  };
+  ChartWidget& chart_;
+  std::vector<Row> rows_;
 };
 
 class ExportDialog : public QDialog {

@@ -148,6 +148,8 @@ struct ChartWidget::Impl {
   Layout layout = Layout::kStacked;
   std::array<AxisScale, kSubsetCount> scales{};
   std::vector<VerticalLine> vertical;
+  std::vector<VerticalLine> measure;
+  std::vector<QCPAbstractItem*> measure_items;
   std::vector<HorizontalLine> horizontal;
   std::vector<ReferenceLine> reference;
   Appearance appearance;
@@ -368,13 +370,26 @@ struct ChartWidget::Impl {
     }
   }
 
+  // The curve a Y axis belongs to (0 when none does).
+  int SubsetOfAxis(const QCPAxis* axis) const {
+    for (int i = 0; i < kSubsetCount; ++i) {
+      if (y_axes[static_cast<std::size_t>(i)] == axis) return i;
+    }
+    return 0;
+  }
+
   QColor AnnoColor(int index) const {
     return appearance
         .anno_colors[static_cast<std::size_t>(std::clamp(index, 0, kAnnoColorCount - 1))];
   }
 
   void Rebuild();
+  // A vertical line across every band, its text at the top; the items made
+  // go to `made` when given.
+  void AddVerticalLine(const VerticalLine& line, std::vector<QCPAbstractItem*>* made);
   void AddAnnotations();
+  // The measure bars, replaced without rebuilding the chart.
+  void AddMeasureLines();
   void AddLegend(QCPLayoutGrid* layout, int row_of_plots, int row_count);
 };
 
@@ -383,6 +398,7 @@ void ChartWidget::Impl::Rebuild() {
       rects.empty() ? QCPRange() : rects.front()->axis(QCPAxis::atBottom)->range();
   plot->clearPlottables();
   plot->clearItems();
+  measure_items.clear();
   plot->plotLayout()->clear();
   plot->plotLayout()->simplify();
   if (plot->legend) plot->legend->clearItems();
@@ -504,6 +520,7 @@ void ChartWidget::Impl::Rebuild() {
   SyncX(x_range);
   rects.front()->axis(QCPAxis::atBottom)->setRange(x_range);
   AddAnnotations();
+  AddMeasureLines();
   plot->replot(QCustomPlot::rpQueuedReplot);
 }
 
@@ -537,41 +554,56 @@ void ChartWidget::Impl::AddLegend(QCPLayoutGrid* layout_grid, int first_band_row
   }
 }
 
+void ChartWidget::Impl::AddVerticalLine(const VerticalLine& line,
+                                        std::vector<QCPAbstractItem*>* made) {
+  const auto keep = [made](QCPAbstractItem* item) {
+    if (made) made->push_back(item);
+  };
+  QPen pen(AnnoColor(line.color_index));
+  if (line.dashed) pen.setStyle(Qt::DashLine);
+  for (QCPAxisRect* rect : rects) {
+    auto* item = new QCPItemStraightLine(plot);
+    item->setClipAxisRect(rect);
+    for (QCPItemPosition* p : {item->point1, item->point2}) {
+      p->setAxes(rect->axis(QCPAxis::atBottom), rect->axis(QCPAxis::atLeft));
+      p->setAxisRect(rect);
+      p->setTypeX(QCPItemPosition::ptPlotCoords);
+      p->setTypeY(QCPItemPosition::ptAxisRectRatio);
+    }
+    item->point1->setCoords(ToKey(line.x), 0);
+    item->point2->setCoords(ToKey(line.x), 1);
+    item->setPen(pen);
+    keep(item);
+  }
+  if (line.text.isEmpty()) return;
+  QCPAxisRect* rect = rects.front();
+  auto* text = new QCPItemText(plot);
+  text->setClipAxisRect(rect);
+  text->position->setAxes(rect->axis(QCPAxis::atBottom), rect->axis(QCPAxis::atLeft));
+  text->position->setAxisRect(rect);
+  text->position->setTypeX(QCPItemPosition::ptPlotCoords);
+  text->position->setTypeY(QCPItemPosition::ptAxisRectRatio);
+  text->position->setCoords(ToKey(line.x), 0);
+  text->setPositionAlignment(Qt::AlignTop | Qt::AlignLeft);
+  text->setPadding(QMargins(2, 1, 2, 1));
+  text->setText(line.text);
+  text->setFont(FontOf(appearance.label, BasePointSize() - 0.5));
+  text->setColor(AnnoColor(line.text_color_index));
+  keep(text);
+}
+
+void ChartWidget::Impl::AddMeasureLines() {
+  for (QCPAbstractItem* item : measure_items)
+    plot->removeItem(item);
+  measure_items.clear();
+  for (const VerticalLine& line : measure)
+    AddVerticalLine(line, &measure_items);
+}
+
 void ChartWidget::Impl::AddAnnotations() {
   const QFont font = FontOf(appearance.label, BasePointSize() - 0.5);
-  for (const VerticalLine& line : vertical) {
-    const QColor color = AnnoColor(line.color_index);
-    QPen pen(color);
-    if (line.dashed) pen.setStyle(Qt::DashLine);
-    for (QCPAxisRect* rect : rects) {
-      auto* item = new QCPItemStraightLine(plot);
-      item->setClipAxisRect(rect);
-      for (QCPItemPosition* p : {item->point1, item->point2}) {
-        p->setAxes(rect->axis(QCPAxis::atBottom), rect->axis(QCPAxis::atLeft));
-        p->setAxisRect(rect);
-        p->setTypeX(QCPItemPosition::ptPlotCoords);
-        p->setTypeY(QCPItemPosition::ptAxisRectRatio);
-      }
-      item->point1->setCoords(ToKey(line.x), 0);
-      item->point2->setCoords(ToKey(line.x), 1);
-      item->setPen(pen);
-    }
-    if (!line.text.isEmpty()) {
-      QCPAxisRect* rect = rects.front();
-      auto* text = new QCPItemText(plot);
-      text->setClipAxisRect(rect);
-      text->position->setAxes(rect->axis(QCPAxis::atBottom), rect->axis(QCPAxis::atLeft));
-      text->position->setAxisRect(rect);
-      text->position->setTypeX(QCPItemPosition::ptPlotCoords);
-      text->position->setTypeY(QCPItemPosition::ptAxisRectRatio);
-      text->position->setCoords(ToKey(line.x), 0);
-      text->setPositionAlignment(Qt::AlignTop | Qt::AlignLeft);
-      text->setPadding(QMargins(2, 1, 2, 1));
-      text->setText(line.text);
-      text->setFont(font);
-      text->setColor(AnnoColor(line.text_color_index));
-    }
-  }
+  for (const VerticalLine& line : vertical)
+    AddVerticalLine(line, nullptr);
   for (const HorizontalLine& line : horizontal) {
     if (line.axis < 0 || line.axis >= kSubsetCount) continue;
     QCPAxis* axis = y_axes[static_cast<std::size_t>(line.axis)];
@@ -686,7 +718,8 @@ ChartWidget::ChartWidget(QWidget* parent) : QWidget(parent), d_(std::make_unique
             d_->zoomed = true;
             x->setRange(std::min(x1, x2), std::max(x1, x2));
             d_->plot->replot(QCustomPlot::rpQueuedReplot);
-            Q_EMIT ZoomFinished(ToDate(std::min(x1, x2)), ToDate(std::max(x1, x2)), y1, y2, box);
+            Q_EMIT ZoomFinished(ToDate(std::min(x1, x2)), ToDate(std::max(x1, x2)), y1, y2, box,
+                                d_->SubsetOfAxis(y));
           });
   d_->Rebuild();
 }
@@ -706,6 +739,7 @@ void ChartWidget::Reset(const Titles& titles) {
   d_->subsets.clear();
   d_->data.clear();
   d_->vertical.clear();
+  d_->measure.clear();
   d_->horizontal.clear();
   d_->reference.clear();
   d_->message.clear();
@@ -774,6 +808,13 @@ void ChartWidget::SetAxisScale(int subset, const AxisScale& scale) {
   d_->plot->replot(QCustomPlot::rpQueuedReplot);
 }
 
+std::pair<double, double> ChartWidget::YRange(int subset) const {
+  if (subset < 0 || subset >= kSubsetCount) return {0, 0};
+  const QCPAxis* axis = d_->y_axes[static_cast<std::size_t>(subset)];
+  if (!axis) return {0, 0};
+  return {axis->range().lower, axis->range().upper};
+}
+
 AxisScale ChartWidget::axis_scale(int subset) const {
   if (subset < 0 || subset >= kSubsetCount) return {};
   return d_->scales[static_cast<std::size_t>(subset)];
@@ -796,6 +837,16 @@ void ChartWidget::SetReferenceLines(std::vector<ReferenceLine> lines) {
 
 const std::vector<VerticalLine>& ChartWidget::vertical_lines() const {
   return d_->vertical;
+}
+
+void ChartWidget::SetMeasureLines(std::vector<VerticalLine> lines) {
+  d_->measure = std::move(lines);
+  d_->AddMeasureLines();
+  d_->plot->replot(QCustomPlot::rpQueuedReplot);
+}
+
+const std::vector<VerticalLine>& ChartWidget::measure_lines() const {
+  return d_->measure;
 }
 
 void ChartWidget::SetTimeRange(double from, double to) {
@@ -844,11 +895,16 @@ ZoomStyle ChartWidget::zoom_style() const {
 }
 
 void ChartWidget::SetZoomRange(double x_min, double x_max,
-                               std::optional<std::pair<double, double>> y) {
+                               std::optional<std::pair<double, double>> y, int subset) {
   if (d_->rects.empty() || !(x_max > x_min)) return;
   d_->zoomed = true;
+  // The value axes as scaled, then the zoomed one.
+  for (int i = 0; i < kSubsetCount; ++i)
+    d_->ApplyYScale(i);
+  QCPAxis* axis =
+      subset >= 0 && subset < kSubsetCount ? d_->y_axes[static_cast<std::size_t>(subset)] : nullptr;
+  if (y && axis) axis->setRange(y->first, y->second);
   d_->rects.front()->axis(QCPAxis::atBottom)->setRange(ToKey(x_min), ToKey(x_max));
-  if (y) d_->rects.front()->axis(QCPAxis::atLeft)->setRange(y->first, y->second);
   d_->plot->replot(QCustomPlot::rpQueuedReplot);
 }
 
@@ -959,6 +1015,11 @@ void ChartWidget::ShowCustomizeDialog(bool english) {
     SetAppearance(a);
     Q_EMIT AppearanceChanged();
   });
+  dialog.exec();
+}
+
+void ChartWidget::ShowAxisScaleDialog(bool english) {
+  AxisScaleDialog dialog(*this, english, this);
   dialog.exec();
 }
 

@@ -102,10 +102,16 @@ class ChartWidget : public QWidget {
   Layout layout() const;
   void SetAxisScale(int subset, const AxisScale& scale);
   AxisScale axis_scale(int subset) const;
+  // The value range the axis of `subset` shows now.
+  std::pair<double, double> YRange(int subset) const;
   void SetVerticalLines(std::vector<VerticalLine> lines);
   void SetHorizontalLines(std::vector<HorizontalLine> lines);
   void SetReferenceLines(std::vector<ReferenceLine> lines);
   const std::vector<VerticalLine>& vertical_lines() const;
+  // The measure bars: vertical lines of their own, which change often and
+  // are redrawn without rebuilding the curves.
+  void SetMeasureLines(std::vector<VerticalLine> lines);
+  const std::vector<VerticalLine>& measure_lines() const;
   // The time range the chart shows when not zoomed; without one (or after
   // Reset) the range of the data.
   void SetTimeRange(double from, double to);
@@ -121,7 +127,10 @@ class ChartWidget : public QWidget {
   // directions. The current zoom range and whether the chart is zoomed.
   void SetZoomStyle(ZoomStyle style);
   ZoomStyle zoom_style() const;
-  void SetZoomRange(double x_min, double x_max, std::optional<std::pair<double, double>> y);
+  // Shows the time range x_min..x_max zoomed; with `y` the value axis of
+  // curve `subset` shows that range, the other axes their scaling.
+  void SetZoomRange(double x_min, double x_max, std::optional<std::pair<double, double>> y = {},
+                    int subset = 0);
   void UndoZoom();
   bool zoomed() const;
   // The time range shown, as date values.
@@ -139,6 +148,8 @@ class ChartWidget : public QWidget {
   // Copies a picture 1400 wide, in the on-screen proportion.
   void CopyToClipboard(ClipFormat format) const;
   void ShowCustomizeDialog(bool english);
+  // The scaling of the value axes (automatic, or minimum and maximum).
+  void ShowAxisScaleDialog(bool english);
   void ShowExportDialog(bool english);
   void ShowPrintDialog(bool english);
 
@@ -149,7 +160,9 @@ class ChartWidget : public QWidget {
   // A click (press and release at one place) inside the plotting area.
   void Clicked(double x_date, QPointF position);
   void MouseMoved(double x_date, Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers);
-  void ZoomFinished(double x_min, double x_max, double y_min, double y_max, bool box);
+  // A zoom with the mouse: the new time range, the value range of the axis
+  // of curve `subset` (changed only by a box zoom).
+  void ZoomFinished(double x_min, double x_max, double y_min, double y_max, bool box, int subset);
   void ZoomUndone();
   void KeyPressed(int key, Qt::KeyboardModifiers modifiers);
   void YAxisLabelClicked(int axis);

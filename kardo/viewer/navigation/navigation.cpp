@@ -63,10 +63,13 @@ double RoundTwoDecimals(double v) {
   return std::round(v * 100 * (1 + 1e-12)) / 100;
 }
 
+// "." as decimal point whatever the process locale (the window sets the
+// user's, whose decimal comma would end up in the combo text).
 std::string NumberText(double v) {
   char buf[64];
-  std::snprintf(buf, sizeof buf, "%.2f", v);
-  std::string text = buf;
+  // Periods are capped far below what 64 characters hold.
+  char* end = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 2).ptr;
+  std::string text(buf, static_cast<std::size_t>(end - buf));
   while (text.back() == '0')
     text.pop_back();
   if (text.back() == '.') text.pop_back();
@@ -225,6 +228,14 @@ DeviceSeconds JumpStart(DeviceSeconds start, DeviceSeconds reference, double hou
 
 DeviceSeconds DefaultStart(DeviceSeconds now) {
   return HourStart(now - 7200);
+}
+
+bool RefreshDue(const RefreshCheck& check) {
+  if (check.modified.empty() || check.previous_modified.empty()) return false;
+  if (check.modified == check.previous_modified || check.file != check.previous_file) return false;
+  if (check.zoomed || check.measure_bars > 0) return false;
+  return static_cast<double>(check.start) + 1.5 * check.hours * 3600 >
+         static_cast<double>(check.last_record);
 }
 
 }  // namespace kardo::viewer::navigation

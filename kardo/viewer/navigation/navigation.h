@@ -74,4 +74,24 @@ DeviceSeconds DefaultStart(DeviceSeconds now);
 // Interval length in whole seconds (at least one).
 DeviceSeconds PeriodSeconds(double hours);
 
+// What the file-update refresh looks at, once a second and whenever the
+// shown file changes.
+struct RefreshCheck {
+  std::string file;           // the file shown now
+  std::string modified;       // its modification stamp now ("" when unreadable)
+  std::string previous_file;  // the file and stamp seen at the previous check
+  std::string previous_modified;
+  bool zoomed = false;      // the chart is zoomed
+  int measure_bars = 0;     // measure bars on the chart
+  DeviceSeconds start = 0;  // the interval shown
+  double hours = 3;
+  DeviceSeconds last_record = 0;  // the file's last record as last drawn (0: unknown)
+};
+
+// Whether the shown file is to be redrawn: it changed since the previous
+// check (both stamps known, the same file), the chart is neither zoomed nor
+// carries measure bars, and the newest data lies inside the window or just
+// beyond it (start + 1.5 interval lengths after the last record drawn).
+bool RefreshDue(const RefreshCheck& check);
+
 }  // namespace kardo::viewer::navigation

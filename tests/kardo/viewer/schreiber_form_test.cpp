@@ -12,9 +12,11 @@
 #include <QDateTimeEdit>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextDocument>
 #include <atomic>
 
 #include "foundation/collector_channel.h"
@@ -32,6 +34,8 @@ class Window : public ::testing::Test {
   void Open(bool english) {
     store_.Write(u"TKServer"_s, u"Misc"_s, u"language"_s, english ? u"eng"_s : u"deu"_s);
     form_ = std::make_unique<SchreiberForm>(settings_, QString(), &host_);
+    // A file to draw; the scripted drawing does not read it.
+    form_->SetCurrentFile(dir_.filePath(u"station.kdt"_s));
     form_->Runner().set_draw_function(
         [this](const engine::ChartRequest& request, const engine::ChartCallbacks& callbacks) {
           ++draws_;
@@ -107,11 +111,37 @@ TEST_F(Window, MenuCaptionsAndShortcutsInBothLanguages) {
     }
     auto* refresh = form_->findChild<QWidget*>(u"RefreshCmd"_s);
     EXPECT_EQ(refresh->toolTip(), english ? u"Refresh graph"_s : u"Neuzeichnen"_s);
-    // Export and statistics wait for their dialogs.
-    EXPECT_FALSE(form_->Action(u"M_Datei_DataExport"_s)->isEnabled());
-    form_->SetDataExportHandler([] {});
-    EXPECT_TRUE(form_->Action(u"M_Datei_DataExport"_s)->isEnabled());
   }
+}
+
+TEST_F(Window, ExportAndStatisticsOpenWithWhatTheChartShows) {
+  Open(false);
+  form_->SetCurrentFile(dir_.filePath(u"station.kdt"_s));
+  const recorder::DeviceSeconds start = recorder::ToDeviceSeconds({2024, 5, 1, 6, 0, 0});
+  form_->SetIntervalStart(start);
+  form_->Action(u"M_Datei_DataExport"_s)->trigger();
+  export_widgets::ExportForm* exp = form_->DataExportWindow();
+  ASSERT_NE(exp, nullptr);
+  EXPECT_TRUE(exp->isVisible());
+  EXPECT_EQ(exp->source_path(), form_->CurrentFile());
+  EXPECT_EQ(
+      export_widgets::ToDeviceSeconds(exp->findChild<QDateTimeEdit*>(u"DTPickerBis"_s)->dateTime()),
+      start + 3 * 3600);
+
+  form_->Action(u"M_Datei_Statistik"_s)->trigger();
+  ASSERT_NE(form_->StatisticsWindow(), nullptr);
+  EXPECT_TRUE(form_->StatisticsWindow()->isVisible());
+  // A time stamp double-clicked in the report comes back as the middle of the chart.
+  released_ = true;
+  const recorder::DeviceSeconds t = recorder::ToDeviceSeconds({2024, 5, 5, 12, 0, 0});
+  const export_engine::DateTimeFormat format(
+      export_widgets::SystemDateTimeFormat(settings_).toStdString());
+  form_->StatisticsWindow()->TextLineAppend(u"Umax   = 230,0 V   {"_s +
+                                            QString::fromStdString(format.Format(t)) + u'}');
+  const auto* report = form_->StatisticsWindow()->findChild<QPlainTextEdit*>(u"Text1"_s);
+  form_->StatisticsWindow()->Text1_DoubleClick(report->document()->find(u"Umax"_s).position());
+  EXPECT_EQ(form_->IntervalStart(), t - 3 * 3600 / 2);
+  WaitIdle();
 }
 
 TEST_F(Window, ThreeRedrawRequestsDuringADrawingGiveOneFurtherDrawing) {
@@ -140,7 +170,7 @@ TEST_F(Window, ClosingDuringADrawingCancelsItAndKeepsTheWindow) {
   WaitIdle();  // the drawing saw the cancel request and ended
   EXPECT_EQ(draws_, 1);
   EXPECT_TRUE(form_->close());
-  EXPECT_EQ(store_.Read(u"Kardo"_s, u"INTERNAL"_s, u"LastFile"_s, u"x"_s), QString());
+  EXPECT_EQ(store_.Read(u"Kardo"_s, u"INTERNAL"_s, u"LastFile"_s), form_->CurrentFile());
 }
 
 TEST_F(Window, PageDownWithOneDayMovesTheStartByADay) {

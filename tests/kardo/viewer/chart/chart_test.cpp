@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
+#include <QDoubleSpinBox>
 #include <QFile>
 #include <QMimeData>
 #include <QSignalSpy>
@@ -15,6 +17,7 @@
 #include <QTest>
 
 #include "foundation/settings_store.h"
+#include "kardo/viewer/chart/chart_dialogs.h"
 
 namespace kardo::viewer::chart {
 namespace {
@@ -152,6 +155,24 @@ TEST_F(ChartFixture, MouseGivesClicksZoomsAndUndoneZooms) {
   EXPECT_EQ(undone.size(), 1);
   EXPECT_FALSE(chart_.zoomed());
   EXPECT_NEAR(chart_.XRange().first, before_min, 1e-9);
+}
+
+TEST_F(ChartFixture, AxisScalingDialogSetsMinimumAndMaximum) {
+  AxisScaleDialog dialog(chart_, true);
+  // It starts from what the axes show.
+  EXPECT_DOUBLE_EQ(dialog.findChild<QDoubleSpinBox*>(u"MinSpin1"_s)->value(),
+                   chart_.YRange(1).first);
+  dialog.findChild<QCheckBox*>(u"AutoCheck1"_s)->setChecked(false);
+  dialog.findChild<QDoubleSpinBox*>(u"MinSpin1"_s)->setValue(0);
+  dialog.findChild<QDoubleSpinBox*>(u"MaxSpin1"_s)->setValue(200);
+  dialog.Apply();
+  EXPECT_TRUE(chart_.axis_scale(1).manual);
+  EXPECT_EQ(chart_.YRange(1), (std::pair<double, double>(0, 200)));
+  EXPECT_FALSE(chart_.axis_scale(0).manual);
+  // A maximum not above the minimum is no scaling.
+  dialog.findChild<QDoubleSpinBox*>(u"MaxSpin1"_s)->setValue(-5);
+  dialog.Apply();
+  EXPECT_FALSE(chart_.axis_scale(1).manual);
 }
 
 }  // namespace

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <string>
+
 namespace kardo::viewer::navigation {
 namespace {
 
@@ -38,6 +41,10 @@ TEST(IntervalText, ParsesNormalisesAndRoundsTheListedInputs) {
       {"1e400 h", false, "3 h", 3},
       {"nan", false, "3 h", 3},
   };
+  // The window runs under the user's locale; a decimal comma must not reach
+  // the combo text.
+  const std::string old_locale = std::setlocale(LC_NUMERIC, nullptr);
+  ASSERT_NE(std::setlocale(LC_NUMERIC, "de_DE.UTF-8"), nullptr);
   for (const Case& c : cases) {
     const Period p = EvalIntervalText(c.input, c.english);
     EXPECT_EQ(p.text, c.text) << c.input;
@@ -45,6 +52,7 @@ TEST(IntervalText, ParsesNormalisesAndRoundsTheListedInputs) {
     // What the window shows is read the same way again.
     EXPECT_EQ(EvalIntervalText(p.text, c.english).text, p.text) << c.input;
   }
+  std::setlocale(LC_NUMERIC, old_locale.c_str());
   // Absurdly long periods are capped, not overflowed.
   EXPECT_LT(EvalIntervalText("1e30 T", false).hours, 200 * 366 * 24 + 1);
 }
@@ -102,6 +110,45 @@ TEST(StartTime, RoundingPagingAndDefault) {
   const double day = EvalIntervalText("1 T", false).hours;
   EXPECT_EQ(PagedStart(At(2024, 2, 29, 6, 0), day, +1), At(2024, 3, 1, 6, 0));
   EXPECT_EQ(PagedStart(t, 3, -1), At(2024, 3, 5, 10, 47, 12));
+}
+
+TEST(Refresh, RedrawsAChangedFileOnlyWhileItsEndIsInView) {
+  const DeviceSeconds last = At(2024, 3, 5, 12, 0);
+  RefreshCheck base;
+  base.file = base.previous_file = "/data/a.kdt";
+  base.previous_modified = "2024-03-05T12:00:00.000 530000";
+  base.modified = "2024-03-05T12:00:01.000 530532";
+  base.start = last - 2 * 3600;  // the end in view, 3 h window
+  base.hours = 3;
+  base.last_record = last;
+  EXPECT_TRUE(RefreshDue(base));
+
+  RefreshCheck c = base;
+  c.zoomed = true;
+  EXPECT_FALSE(RefreshDue(c));
+  c = base;
+  c.measure_bars = 1;
+  EXPECT_FALSE(RefreshDue(c));
+  c = base;
+  c.modified = c.previous_modified;
+  EXPECT_FALSE(RefreshDue(c));
+  c = base;
+  c.previous_modified.clear();  // the first check after opening
+  EXPECT_FALSE(RefreshDue(c));
+  c = base;
+  c.modified.clear();  // the file is gone
+  EXPECT_FALSE(RefreshDue(c));
+  c = base;
+  c.previous_file = "/data/b.kdt";
+  EXPECT_FALSE(RefreshDue(c));
+  // Half a window beyond the end still follows; further back does not.
+  c = base;
+  c.start = last - 4 * 3600 - 1800 + 1;
+  EXPECT_TRUE(RefreshDue(c));
+  c.start = last - 4 * 3600 - 1800;
+  EXPECT_FALSE(RefreshDue(c));
+  c.last_record = 0;  // nothing drawn yet
+  EXPECT_TRUE(RefreshDue(c));
 }
 
 }  // namespace
