@@ -156,7 +156,8 @@ int main(int argc, char** argv) {
   }
 
   // Nothing new, through the program over every connection but the first.
-  const double list_s = run_collector(u":FE=1:UPDATELIST Sim,Simulator:CONCLOSE:END UNLOADED"_s, out);
+  const double list_s =
+      run_collector(u":FE=1:UPDATELIST Sim,Simulator:CONCLOSE:END UNLOADED"_s, out);
   if (list_s < 0) return 1;
   const double updates = static_cast<double>(connections) * device_count;
 
