@@ -1,6 +1,7 @@
 #include "foundation/date_format.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QLocale>
 
 namespace foundation {
@@ -43,6 +44,35 @@ DateFormats DetectShortDateFormat(const QString& sample_8_july_1999) {
 
 DateFormats DetectSystemShortDateFormat() {
   return DetectShortDateFormat(QLocale::system().toString(QDate(1999, 7, 8), QLocale::ShortFormat));
+}
+
+std::optional<UserDateTime> ParseUserDateTime(const QString& text, const DateFormats& formats,
+                                              bool time_alone_allowed) {
+  const QString s = text.trimmed();
+  if (s.isEmpty()) return std::nullopt;
+  for (const QString& date :
+       {formats.date_format, formats.short_date_format, formats.long_date_format}) {
+    for (const QString& time : {u" H:m:s"_s, u" H:m"_s, QString()}) {
+      const QDateTime t = QDateTime::fromString(s, date + time);
+      if (!t.isValid()) continue;
+      int year = t.date().year();
+      // Two-digit years as the devices count them, not as Qt's 1900 base.
+      if (!date.contains(u"yyyy"_s)) year = recorder::ExpandTwoDigitYear(year % 100);
+      return UserDateTime{{year, t.date().month(), t.date().day(), t.time().hour(),
+                           t.time().minute(), t.time().second()},
+                          true};
+    }
+  }
+  if (time_alone_allowed) {
+    for (const QString& format : {u"H:m:s"_s, u"H:m"_s}) {
+      const QTime t = QTime::fromString(s, format);
+      if (t.isValid()) return UserDateTime{{1990, 1, 1, t.hour(), t.minute(), t.second()}, false};
+    }
+  }
+  if (const auto seconds = recorder::ParseUserTime(s.toStdString())) {
+    return UserDateTime{recorder::ToCivil(*seconds), true};
+  }
+  return std::nullopt;
 }
 
 QString ToSystemDateOrder(const QString& t, const DateFormats& formats) {

@@ -5,6 +5,9 @@
 
 #include <QChar>
 #include <QString>
+#include <optional>
+
+#include "recorder/device_time.h"
 
 namespace foundation {
 
@@ -33,6 +36,19 @@ DateFormats DetectShortDateFormat(const QString& sample_8_july_1999);
 
 // The same for the system locale (QLocale::system()).
 DateFormats DetectSystemShortDateFormat();
+
+// A date and time as a user writes it in a program or a dialog: a date in
+// the system's format (with two- or four-digit year) or as ISO
+// "YYYY-MM-DD", followed by a time "H:m:s" or "H:m", or the date alone
+// (midnight). Two-digit years count from 1990 as the devices do. With
+// `time_alone_allowed`, a time of day alone is read too, and `has_date` says
+// which it was. Nothing when the text is not a date and time.
+struct UserDateTime {
+  recorder::CivilTime civil;
+  bool has_date = true;
+};
+std::optional<UserDateTime> ParseUserDateTime(const QString& text, const DateFormats& formats,
+                                              bool time_alone_allowed = false);
 
 // Reorders a record time stamp "dd.mm.yy hh:mm:ss" into the system's date
 // order and separator, keeping the two-digit year.

@@ -78,18 +78,20 @@ void LogFile::WriteLogLine(const QString& text, bool screen_only) {
 Answer LogFile::ReportMessage(const QString& text, Buttons buttons, Icon icon, const QString& title,
                               bool no_log, bool indent, bool all_lines) {
   if (!switches_.unattended) return settings_.host().ShowMessage(text, title, buttons, icon);
-  if (!no_log) {
-    static const QRegularExpression kLineBreak(u"\r?\n"_s);
-    const QStringList lines = text.split(kLineBreak);
-    const QString prefix =
-        (indent ? u"  "_s : QString()) + (title.isEmpty() ? QString() : title + u": "_s);
-    for (const QString& line : lines) {
-      WriteLogLine(prefix + line, false);
-      if (!all_lines) break;
-    }
-  }
+  if (!no_log) WriteReportLines(text, title, indent, all_lines);
   return buttons == Buttons::kYesNo || buttons == Buttons::kYesNoCancel ? Answer::kYes
                                                                         : Answer::kOk;
+}
+
+void LogFile::WriteReportLines(const QString& text, const QString& title, bool indent,
+                               bool all_lines) {
+  static const QRegularExpression kLineBreak(u"\r?\n"_s);
+  const QString prefix =
+      (indent ? u"  "_s : QString()) + (title.isEmpty() ? QString() : title + u": "_s);
+  for (const QString& line : text.split(kLineBreak)) {
+    WriteLogLine(prefix + line, false);
+    if (!all_lines) break;
+  }
 }
 
 bool LogFile::LogEventEnabled(int event, bool respect_no_log) const {

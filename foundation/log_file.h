@@ -74,6 +74,10 @@ class LogFile {
   Answer ReportMessage(const QString& text, Buttons buttons, Icon icon, const QString& title,
                        bool no_log = false, bool indent = false, bool all_lines = false);
 
+  // The log lines of a report: ("  " when `indent`) title ": " line, for the
+  // first line of the text or all of them.
+  void WriteReportLines(const QString& text, const QString& title, bool indent, bool all_lines);
+
   // Whether lines of `event` go to the file; always false with
   // `respect_no_log` while no_log is set.
   bool LogEventEnabled(int event, bool respect_no_log) const;

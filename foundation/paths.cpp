@@ -43,6 +43,11 @@ QString ResolveAgainst(const QString& folder, const QString& name) {
   return IsAbsolutePath(name) ? name : WithTrailingSeparator(folder) + name;
 }
 
+QString WithoutFolder(const QString& folder, const QString& path) {
+  if (folder.isEmpty() || !path.startsWith(folder, Qt::CaseInsensitive)) return path;
+  return path.mid(folder.size());
+}
+
 std::filesystem::path ToFsPath(const QString& path) {
   return std::filesystem::path(path.toStdU16String());
 }

@@ -19,6 +19,11 @@ QString WithTrailingSeparator(const QString& folder);
 // `name` when it is absolute, else `folder` (ending with a separator) + name.
 QString ResolveAgainst(const QString& folder, const QString& name);
 
+// `path` without `folder` in front (compared without regard to case, as
+// names from batch programs and settings may be written in any case); the
+// path unchanged when it does not begin with the folder.
+QString WithoutFolder(const QString& folder, const QString& path);
+
 // Converts for the data core, which works on std::filesystem paths.
 std::filesystem::path ToFsPath(const QString& path);
 

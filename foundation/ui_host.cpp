@@ -4,9 +4,7 @@
 
 namespace foundation {
 
-Answer HeadlessHost::ShowMessage(const QString& text, const QString& title, Buttons buttons,
-                                 Icon /*icon*/) {
-  std::fprintf(stderr, "%s: %s\n", qUtf8Printable(title), qUtf8Printable(text));
+Answer CautiousAnswer(Buttons buttons) {
   switch (buttons) {
     case Buttons::kOk:
       return Answer::kOk;
@@ -18,6 +16,12 @@ Answer HeadlessHost::ShowMessage(const QString& text, const QString& title, Butt
       return Answer::kNo;
   }
   return Answer::kCancel;
+}
+
+Answer HeadlessHost::ShowMessage(const QString& text, const QString& title, Buttons buttons,
+                                 Icon /*icon*/) {
+  std::fprintf(stderr, "%s: %s\n", qUtf8Printable(title), qUtf8Printable(text));
+  return CautiousAnswer(buttons);
 }
 
 std::optional<QString> HeadlessHost::AskText(const QString&, const QString&, const QString&) {

@@ -43,6 +43,10 @@ class UiHost {
   virtual void ShowStatus(int /*panel*/, const QString& /*text*/) {}
 };
 
+// What a box gets when no one is there to click: OK for a plain message,
+// Cancel where there is a Cancel button, No for Yes/No.
+Answer CautiousAnswer(Buttons buttons);
+
 // No one to ask: messages go to stderr, questions get their cautious answer
 // (Cancel, No), input boxes and file dialogs count as cancelled.
 class HeadlessHost : public UiHost {

@@ -264,34 +264,11 @@ ResumePoint FindResumePoint(std::string_view tail, std::int64_t file_length) {
 }
 
 QString StartDateValue(const QString& startDate, const foundation::DateFormats& formats) {
-  const QString s = QString(startDate).replace(u'h', u':').trimmed();
-  if (s.isEmpty()) return {};
-  std::optional<recorder::CivilTime> civil;
-  for (const QString& date :
-       {formats.date_format, formats.short_date_format, formats.long_date_format}) {
-    for (const QString& time : {u" H:mm:ss"_s, u" H:mm"_s, QString()}) {
-      const QDateTime t = QDateTime::fromString(s, date + time);
-      if (!t.isValid()) continue;
-      int year = t.date().year();
-      // Two-digit years as the devices count them, not as Qt's 1900 base.
-      if (!date.contains(u"yyyy"_s)) year = recorder::ExpandTwoDigitYear(year % 100);
-      civil = recorder::CivilTime{year,
-                                  t.date().month(),
-                                  t.date().day(),
-                                  t.time().hour(),
-                                  t.time().minute(),
-                                  t.time().second()};
-      break;
-    }
-    if (civil) break;
-  }
-  if (!civil) {
-    if (const auto seconds = recorder::ParseUserTime(s.toStdString())) {
-      civil = recorder::ToCivil(*seconds);
-    }
-  }
-  if (!civil || civil->year < 1990) return {};
-  return QString::fromStdString(recorder::FormatRecordTimeStamp(recorder::ToDeviceSeconds(*civil)));
+  const auto parsed =
+      foundation::ParseUserDateTime(QString(startDate).replace(u'h', u':'), formats);
+  if (!parsed || parsed->civil.year < 1990) return {};
+  return QString::fromStdString(
+      recorder::FormatRecordTimeStamp(recorder::ToDeviceSeconds(parsed->civil)));
 }
 
 QString DataFilePath(const AcquisitionContext& ctx, const QString& fileName) {
@@ -304,9 +281,7 @@ QString DataFilePath(const AcquisitionContext& ctx, const QString& fileName) {
 }
 
 QString DataFileDisplayName(const AcquisitionContext& ctx, const QString& path) {
-  const QString& data = ctx.settings.data_path();
-  if (!data.isEmpty() && path.startsWith(data, Qt::CaseInsensitive)) return path.mid(data.size());
-  return path;
+  return foundation::WithoutFolder(ctx.settings.data_path(), path);
 }
 
 bool UpdateDataFile(AcquisitionContext& ctx, const QString& fileName, const QString& address) {

@@ -1,5 +1,6 @@
 #include "collector/acquisition/device_log.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -147,6 +148,9 @@ bool ReadDeviceLog(AcquisitionContext& ctx, const QString& fileName, const QStri
   // The old file up to its last line, then the new lines, replacing the file
   // only when complete.
   const std::filesystem::path target = foundation::ToFsPath(path);
+  // The logbook of a device whose data file is not there yet goes into the
+  // folder that file would get, made as for a new data file (one level).
+  if (fresh) QDir().mkdir(QFileInfo(path).absolutePath());
   std::string error;
   const bool written_ok = recorder::WriteFileAtomically(
       target,

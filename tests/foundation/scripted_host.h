@@ -1,6 +1,6 @@
 #pragma once
 // A user with scripted answers, for tests of services and windows that ask
-// through UiHost.
+// through UiHost (or an interface derived from it, given as `Base`).
 
 #include <QStringList>
 #include <deque>
@@ -12,7 +12,8 @@
 
 namespace foundation::testing {
 
-class ScriptedHost : public UiHost {
+template <class Base = UiHost>
+class ScriptedHostOf : public Base {
  public:
   Answer ShowMessage(const QString& text, const QString& title, Buttons, Icon icon) override {
     messages << text;
@@ -55,5 +56,7 @@ class ScriptedHost : public UiHost {
   int events = 0;
   std::function<void()> on_events;  // a handler that runs while events are processed
 };
+
+using ScriptedHost = ScriptedHostOf<>;
 
 }  // namespace foundation::testing

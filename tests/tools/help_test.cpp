@@ -9,7 +9,7 @@ namespace {
 
 TEST(ProgramHelp, EveryProgramPrintsItsUsageAndSucceeds) {
   for (const char* program : {KARDO_CLI, RECGEN, COMMLINK_CLI, COMMLINK_DIALOG, COLLECTOR_FILETEST,
-                              COLLECTOR_FILETEST_WINDOW, DEVSIM, KARDO}) {
+                              COLLECTOR_FILETEST_WINDOW, DEVSIM, COLLECTOR, KARDO}) {
     for (const char* option : {"--help", "-h"}) {
       QProcess p;
       QProcessEnvironment env = QProcessEnvironment::systemEnvironment();

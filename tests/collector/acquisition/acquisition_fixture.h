@@ -17,7 +17,7 @@
 #include "commlink/connection_file.h"
 #include "devsim/server/server_thread.h"
 #include "tests/collector/acquisition/recording_server.h"
-#include "tests/foundation/test_support.h"
+#include "tests/foundation/scripted_host.h"
 
 // Readable QStrings in test failures.
 inline void PrintTo(const QString& text, std::ostream* out) {
