@@ -18,6 +18,15 @@ namespace {
 // a nibble that is not really there is checked once per sample against
 // `first_bad` before the sample is emitted.
 constexpr std::size_t kPadNibbles = 32;
+
+// The two passes over whole blocks below run twice as wide where the
+// processor has 256-bit vectors; the choice is made once, when the program
+// is loaded.
+#if defined(__x86_64__) && defined(__ELF__) && !defined(__SANITIZE_ADDRESS__)
+#define MEVANA_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define MEVANA_VECTOR_CLONES
+#endif
 // The block header and the two initial words every record type has.
 constexpr std::size_t kBlockHexDigitsBeforeStream = kBlockHeaderNibbles + 8;
 constexpr std::size_t kPositions = kBlockHexDigits + kPadNibbles;
@@ -39,7 +48,7 @@ struct Nibbles {
   char bad_char = 0;  // the character at first_bad, 0 when the text ended there
 };
 
-void ToNibbles(std::string_view text, Nibbles& n) {
+MEVANA_VECTOR_CLONES void ToNibbles(std::string_view text, Nibbles& n) {
   const std::size_t size = text.size() < kBlockHexDigits ? text.size() : kBlockHexDigits;
   // Copied first into a local array of fixed size: with a known trip count
   // and no possible aliasing between source and target the conversion loop
@@ -81,7 +90,7 @@ constexpr std::uint32_t kT1Units[16] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 2, 3, 4, 9
 
 // Fills Nibbles::length and Nibbles::operand. Written as plain arithmetic
 // without table look-ups so that it vectorises.
-void ComputeCodes(Nibbles& n, bool type1) {
+MEVANA_VECTOR_CLONES void ComputeCodes(Nibbles& n, bool type1) {
   // 16-bit lanes throughout: the results are 16-bit patterns anyway (a
   // negative step is its two's complement). Choices are made with masks
   // rather than conditions, which the vectoriser would not take.
