@@ -43,7 +43,12 @@ DateFormats DetectShortDateFormat(const QString& sample_8_july_1999) {
 }
 
 DateFormats DetectSystemShortDateFormat() {
-  return DetectShortDateFormat(QLocale::system().toString(QDate(1999, 7, 8), QLocale::ShortFormat));
+  const QLocale system = QLocale::system();
+  // The C and POSIX locales (unset LANG, containers, jobs started by cron)
+  // write dates as "%m/%d/%y". Qt's own C locale names the month instead,
+  // which would read as no usable format and warn at every start.
+  if (system.language() == QLocale::C) return DetectShortDateFormat(u"07/08/99"_s);
+  return DetectShortDateFormat(system.toString(QDate(1999, 7, 8), QLocale::ShortFormat));
 }
 
 std::optional<UserDateTime> ParseUserDateTime(const QString& text, const DateFormats& formats,

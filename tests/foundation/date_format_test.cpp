@@ -68,6 +68,8 @@ TEST(DateFormat, RealSystemLocales) {
       {"en_US.UTF-8", u"MM/dd/yy|/|1|MM/dd/yy|1"_s},
       {"en_GB.UTF-8", u"dd/MM/yy|/|0|dd/MM/yyyy|1"_s},
       {"sv_SE.UTF-8", u"yy-MM-dd|-|2|yyyy-MM-dd|1"_s},
+      {"C.UTF-8", u"MM/dd/yy|/|1|MM/dd/yy|1"_s},
+      {"C", u"MM/dd/yy|/|1|MM/dd/yy|1"_s},
   };
   for (const Case& c : cases) {
     const QString locale = QString::fromLatin1(c.locale);
