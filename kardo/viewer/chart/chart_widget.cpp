@@ -361,9 +361,18 @@ struct ChartWidget::Impl {
       text->position->setAxisRect(rect);
       text->position->setTypeX(QCPItemPosition::ptAxisRectRatio);
       text->position->setTypeY(QCPItemPosition::ptPlotCoords);
-      text->position->setCoords(
-          1, ToValue(line.y[n - 1] == kNoValue && n > 1 ? line.y[n - 2] : line.y[n - 1]));
-      text->setPositionAlignment(Qt::AlignBottom | Qt::AlignRight);
+      const double value =
+          ToValue(line.y[n - 1] == kNoValue && n > 1 ? line.y[n - 2] : line.y[n - 1]);
+      text->position->setCoords(1, value);
+      // Above its line, or below it when the line is in the upper half of the
+      // axis, so that a line at the top (the tolerance band under automatic
+      // scaling) keeps its text inside the plotting area.
+      const auto place = [text, value](const QCPRange& range) {
+        text->setPositionAlignment(Qt::AlignRight |
+                                   (value > range.center() ? Qt::AlignTop : Qt::AlignBottom));
+      };
+      QObject::connect(axis, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), text, place);
+      place(axis->range());
       text->setText(line.text);
       text->setFont(FontOf(appearance.label, BasePointSize() - 0.5));
       text->setColor(color);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <qcustomplot.h>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -155,6 +156,25 @@ TEST_F(ChartFixture, MouseGivesClicksZoomsAndUndoneZooms) {
   EXPECT_EQ(undone.size(), 1);
   EXPECT_FALSE(chart_.zoomed());
   EXPECT_NEAR(chart_.XRange().first, before_min, 1e-9);
+}
+
+TEST_F(ChartFixture, ReferenceLineTextsStayInsideThePlottingArea) {
+  // Under automatic scaling the upper band line is the top of the axis.
+  chart_.SetReferenceLines({{0, {kDay, kDay + 0.5}, {95, 95}, u"Lower"_s, 1},
+                            {0, {kDay, kDay + 0.5}, {125, 125}, u"Upper"_s, 1}});
+  chart_.ReplotNow();
+  const auto* plot = chart_.findChild<QCustomPlot*>();
+  ASSERT_NE(plot, nullptr);
+  int texts = 0;
+  for (int i = 0; i < plot->itemCount(); ++i) {
+    const auto* text = qobject_cast<QCPItemText*>(plot->item(i));
+    if (text == nullptr || (text->text() != u"Lower"_s && text->text() != u"Upper"_s)) continue;
+    ++texts;
+    const QRect area = text->position->axisRect()->rect();
+    EXPECT_GE(text->top->pixelPosition().y(), area.top()) << qPrintable(text->text());
+    EXPECT_LE(text->bottom->pixelPosition().y(), area.bottom()) << qPrintable(text->text());
+  }
+  EXPECT_EQ(texts, 2);
 }
 
 TEST_F(ChartFixture, AxisScalingDialogSetsMinimumAndMaximum) {
