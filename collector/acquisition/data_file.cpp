@@ -178,7 +178,9 @@ bool ReadIntoFile(AcquisitionContext& ctx, const QString& path, const QString& a
   RecordAppender out(foundation::ToFsPath(path));
   std::string error;
   if (!out.Open(resume.offset, &error)) return FileFailure(ctx, address, error);
-  if (!resume.resume_line.empty()) out.KeepResumeLine(resume.resume_line, resume.resume_line_end);
+  if (!resume.resume_line.empty()) {
+    out.KeepResumeLine(resume.resume_line, resume.resume_line_end, resume.resume_line_end_missing);
+  }
   out.Write(resume.line_end_first);
   ctx.Status(Dots(ctx, text::kReading));
   const ReadEnd end = ReadRecorderBlocks(ctx, out, address, start_time, old_device);
@@ -242,12 +244,14 @@ ResumePoint FindResumePoint(std::string_view tail, std::int64_t file_length) {
     std::string_view line = tail.substr(at, end - at);
     const bool complete = !line.empty() && line.back() == '\n';
     if (complete) line.remove_suffix(1);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    const bool has_cr = !line.empty() && line.back() == '\r';
+    if (has_cr) line.remove_suffix(1);
     if (recorder::CheckRecordLine(line, false).empty()) {
       r.found = true;
       r.offset = base + static_cast<std::int64_t>(at);
       r.resume_line = std::string(line);
       r.resume_line_end = base + static_cast<std::int64_t>(end);
+      if (!complete) r.resume_line_end_missing = has_cr ? "\n" : "\r\n";
       return r;
     }
     if (whole_file) {

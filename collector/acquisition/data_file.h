@@ -39,7 +39,10 @@ struct ResumePoint {
   std::int64_t offset = 0;           // write position, 0-based
   std::string resume_line;           // read again from its time stamp; "": the start date
   std::int64_t resume_line_end = 0;  // after the resume line
-  std::string line_end_first;        // the file is a header line without line end
+  // The line end the resume line lacks when it ends the file without one;
+  // written after it before any line that follows it.
+  std::string resume_line_end_missing;
+  std::string line_end_first;  // the file is a header line without line end
 };
 
 // Searches `tail`, the last bytes of a file of `file_length` bytes (at

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "recorder/atomic_file.h"
 #include "recorder/record_file.h"
@@ -70,9 +71,11 @@ bool RecordAppender::Open(std::int64_t offset, std::string* error) {
   return true;
 }
 
-void RecordAppender::KeepResumeLine(std::string line, std::int64_t line_end) {
+void RecordAppender::KeepResumeLine(std::string line, std::int64_t line_end,
+                                    std::string missing_line_end) {
   resume_line_ = std::move(line);
   resume_line_end_ = line_end;
+  resume_line_end_missing_ = std::move(missing_line_end);
 }
 
 bool RecordAppender::Write(std::string_view bytes) {
@@ -97,12 +100,14 @@ bool RecordAppender::WriteGroup(const std::vector<std::string>& lines) {
     if (first == 1 || !same_block) {
       if (!SeekTo(file_, resume_line_end_)) return Fail("cannot move behind the last line");
       position_ = resume_line_end_;
+      // Otherwise the next record would be glued onto the kept line.
+      pending_ = resume_line_end_missing_;
     }
   }
   first_group_ = false;
   if (first == lines.size()) return true;
-  std::string group;
-  group.reserve(lines.size() * static_cast<std::size_t>(recorder::kRecordLineBytes));
+  std::string group = std::exchange(pending_, {});
+  group.reserve(group.size() + lines.size() * static_cast<std::size_t>(recorder::kRecordLineBytes));
   for (std::size_t i = first; i < lines.size(); ++i) {
     group += lines[i];
     group += "\r\n";

@@ -40,7 +40,9 @@ class RecordAppender {
   // not written again (the file stays untouched when nothing is new); when
   // the device's first block has another time stamp (its recorder no longer
   // holds that block), the old line stays and the new lines follow it.
-  void KeepResumeLine(std::string line, std::int64_t line_end);
+  // `missing_line_end` is what the line lacks when it ends the file without
+  // its line end; it goes in before a line that follows the kept one.
+  void KeepResumeLine(std::string line, std::int64_t line_end, std::string missing_line_end);
 
   // Bytes written as they are (a pending line end before the first record).
   bool Write(std::string_view bytes);
@@ -66,6 +68,8 @@ class RecordAppender {
   std::int64_t position_ = 0;
   std::string resume_line_;
   std::int64_t resume_line_end_ = 0;
+  std::string resume_line_end_missing_;
+  std::string pending_;  // written before the next record line
   bool first_group_ = true;
   bool unsynced_ = false;
   QElapsedTimer since_sync_;

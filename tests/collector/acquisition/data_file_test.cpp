@@ -70,6 +70,11 @@ TEST(FindResumePoint, TheLastAcceptedLineIsReadAgain) {
     EXPECT_EQ(r.resume_line_end, third + 532);
     EXPECT_EQ(r.line_end_first, "");
   }
+  // A last line that is whole but has no line end is read again, and owes it.
+  const ResumePoint unended = Resume(File(3, Line(3)));
+  EXPECT_EQ(unended.resume_line, Line(3));
+  EXPECT_EQ(unended.resume_line_end_missing, "\r\n");
+  EXPECT_EQ(Resume(File(3, Line(3) + "\r")).resume_line_end_missing, "\n");
   // No acceptable line within the largest window.
   std::string junk;
   for (int i = 0; i < 17; ++i)
@@ -201,6 +206,13 @@ TEST_F(DataFile, HeaderWithoutLineEndTornTailAndAbort) {
   WriteLines(shorter, expected[expected.size() - 4].substr(0, 300));
   EXPECT_TRUE(Update());
   EXPECT_EQ(Lines(path_), expected);
+  // A last record that is whole but lost its line end (a crash between the
+  // two): the lines after it start on a line of their own.
+  const std::vector<std::string> before_last(expected.begin(), expected.end() - 5);
+  WriteLines(before_last, expected[expected.size() - 5]);
+  EXPECT_TRUE(Update());
+  EXPECT_EQ(Lines(path_), expected);
+  EXPECT_EQ(TestDataFile(ctx_, path_, 0), QString());
 
   // An abort during the read: the update is partly done, and the next one
   // completes it.

@@ -37,7 +37,7 @@ class RecordAppenderTest : public ::testing::Test {
     RecordAppender out(foundation::ToFsPath(path_));
     std::string error;
     ASSERT_TRUE(out.Open(6 + 532, &error)) << error;
-    out.KeepResumeLine(Line(1), 6 + 2 * 532);
+    out.KeepResumeLine(Line(1), 6 + 2 * 532, "");
     ASSERT_TRUE(out.WriteGroup(group));
     ASSERT_TRUE(out.Close(&error)) << error;
   }
