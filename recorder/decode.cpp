@@ -21,12 +21,14 @@ constexpr std::size_t kPadNibbles = 32;
 
 // The two passes over whole blocks below run twice as wide where the
 // processor has 256-bit vectors; the choice is made once, when the program
-// is loaded.
+// is loaded. The sanitizer build keeps the one plain version: what it checks
+// does not depend on the vector width.
 #if defined(__x86_64__) && defined(__ELF__) && !defined(__SANITIZE_ADDRESS__)
 #define MEVANA_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
 #else
 #define MEVANA_VECTOR_CLONES
 #endif
+
 // The block header and the two initial words every record type has.
 constexpr std::size_t kBlockHexDigitsBeforeStream = kBlockHeaderNibbles + 8;
 constexpr std::size_t kPositions = kBlockHexDigits + kPadNibbles;
