@@ -17,7 +17,6 @@
 // Figures are printed; nothing is asserted.
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
@@ -25,11 +24,11 @@
 #include <string>
 
 #include "collector/acquisition/data_file.h"
-#include "commlink/connection_file.h"
 #include "commlink/frame/frame.h"
 #include "foundation/settings_store.h"
 #include "link_bench_support.h"
 #include "recorder_reader.h"
+#include "simulator_connections.h"
 #include "test_client.h"
 #include "tests/collector/acquisition/recording_server.h"
 
@@ -62,15 +61,7 @@ int main(int argc, char** argv) {
   // as a fast link and as a 9600 baud line.
   QTemporaryDir dir;
   const QString config = dir.path() + u"/config"_s;
-  QDir().mkpath(config);
-  commlink::Connection fast;
-  fast.address = u"127.0.0.1"_s;
-  fast.port = sim.port();
-  fast.name = u"Simulator"_s;
-  commlink::Connection slow = fast;
-  slow.name = u"Simulator 9600"_s;
-  slow.baud = bench::kLineBaud;
-  commlink::WriteConnectionFile(commlink::ConnectionFilePath(config), {fast, slow}, true);
+  bench::WriteSimulatorConnections(config, sim.port());
   foundation::SettingsStore store(config);
   foundation::AppSettings settings(store, u"acquisition_bench"_s, dir.path() + u'/');
   settings.InitSettings([](const QString&, const QString&) {});
@@ -82,7 +73,7 @@ int main(int argc, char** argv) {
     return std::make_unique<collector::acquisition::testing::RecordingServer>(
         std::make_unique<commlink::Server>(config), requests);
   });
-  ecl.set_connectionName(fast.name);
+  ecl.set_connectionName(QString::fromLatin1(bench::kFastConnection));
   if (!ecl.OpenServer(true)) {
     std::fprintf(stderr, "acquisition_bench: %s\n", qPrintable(ecl.last_open_error().description));
     return 1;
@@ -141,7 +132,7 @@ int main(int argc, char** argv) {
 
   // The last blocks again over a 9600 baud line.
   ecl.CloseServer();
-  ecl.set_connectionName(slow.name);
+  ecl.set_connectionName(QString::fromLatin1(bench::kSlowConnection));
   if (!ecl.OpenServer(true)) return 1;
   const QString path = collector::acquisition::DataFilePath(ctx, u"AA.kdt"_s);
   QFile data(path);

@@ -17,7 +17,6 @@
 // Figures are printed; nothing is asserted.
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -25,12 +24,12 @@
 #include <string>
 #include <vector>
 
-#include "commlink/connection_file.h"
 #include "commlink/frame/frame.h"
 #include "devsim/server/server_thread.h"
 #include "foundation/ecl_modul.h"
 #include "link_bench_support.h"
 #include "recorder_reader.h"
+#include "simulator_connections.h"
 #include "test_client.h"
 
 namespace {
@@ -83,20 +82,12 @@ int main(int argc, char** argv) {
   // its own: the simulator as a fast link and as a 9600 baud line.
   QTemporaryDir dir;
   const QString config = dir.path() + u"/config"_s;
-  QDir().mkpath(config);
-  commlink::Connection fast;
-  fast.address = u"127.0.0.1"_s;
-  fast.port = sim.port();
-  fast.name = u"Simulator"_s;
-  commlink::Connection slow = fast;
-  slow.name = u"Simulator 9600"_s;
-  slow.baud = kLineBaud;
-  commlink::WriteConnectionFile(commlink::ConnectionFilePath(config), {fast, slow}, true);
+  bench::WriteSimulatorConnections(config, sim.port());
   foundation::SettingsStore store(config);
   foundation::AppSettings settings(store, u"commlink_bench"_s, dir.path() + u'/');
   foundation::LogFile log(settings);
   foundation::ECL_Modul ecl(settings, log);
-  ecl.set_connectionName(fast.name);
+  ecl.set_connectionName(QString::fromLatin1(bench::kFastConnection));
   if (!ecl.OpenServer(true)) {
     std::fprintf(stderr, "commlink_bench: %s\n", qPrintable(ecl.last_open_error().description));
     return 1;
@@ -133,7 +124,7 @@ int main(int argc, char** argv) {
 
   // One group at 9600 baud, over the connection that knows its line rate.
   ecl.CloseServer();
-  ecl.set_connectionName(slow.name);
+  ecl.set_connectionName(QString::fromLatin1(bench::kSlowConnection));
   if (!ecl.OpenServer(true)) return 1;
   sim.Control("tcp baud=" + std::to_string(kLineBaud));
   bench::PrintThrottledGroups(channel, " through SendCommand");

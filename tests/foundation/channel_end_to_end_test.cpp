@@ -5,14 +5,13 @@
 
 #include <gtest/gtest.h>
 
-#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "commlink/connection_file.h"
 #include "devsim/server/server_thread.h"
 #include "foundation/device_header_query.h"
 #include "foundation/ecl_modul.h"
+#include "tests/commlink/simulator_connection.h"
 #include "tests/foundation/test_support.h"
 
 namespace foundation {
@@ -32,14 +31,7 @@ class ChannelEndToEnd : public ::testing::Test {
                        "DA:ver=1.2,type=PWM-N,days=0.2"};
     std::string error;
     ASSERT_TRUE(sim_.Start(options, &error)) << error;
-    commlink::Connection c;
-    c.address = u"127.0.0.1"_s;
-    c.port = sim_.port();
-    c.name = u"Simulator"_s;
-    ASSERT_TRUE(QDir().mkpath(store_.folder()));
-    ASSERT_EQ(
-        commlink::WriteConnectionFile(commlink::ConnectionFilePath(store_.folder()), {c}, true),
-        QString());
+    ASSERT_EQ(commlink::testing::WriteSimulatorConnection(store_.folder(), sim_.port()), QString());
     ecl_.set_connectionName(u"simulator"_s);
     ASSERT_TRUE(ecl_.OpenServer(true)) << ecl_.last_open_error().description.toStdString();
   }

@@ -7,16 +7,15 @@
 
 #include <gtest/gtest.h>
 
-#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <string>
 #include <vector>
 
 #include "collector/acquisition/acquisition.h"
-#include "commlink/connection_file.h"
 #include "devsim/server/server_thread.h"
 #include "tests/collector/acquisition/recording_server.h"
+#include "tests/commlink/simulator_connection.h"
 #include "tests/foundation/scripted_host.h"
 
 // Readable QStrings in test failures.
@@ -52,19 +51,12 @@ class AcquisitionTest : public ::testing::Test {
     options.speed = speed;
     std::string error;
     ASSERT_TRUE(sim_.Start(options, &error)) << error;
-    commlink::Connection c;
-    c.address = u"127.0.0.1"_s;
-    c.port = sim_.port();
-    c.name = u"Simulator"_s;
-    ASSERT_TRUE(QDir().mkpath(store_.folder()));
-    ASSERT_EQ(
-        commlink::WriteConnectionFile(commlink::ConnectionFilePath(store_.folder()), {c}, true),
-        QString());
+    ASSERT_EQ(commlink::testing::WriteSimulatorConnection(store_.folder(), sim_.port()), QString());
     ecl_.set_server_factory([this] {
       return std::make_unique<RecordingServer>(std::make_unique<commlink::Server>(store_.folder()),
                                                requests_);
     });
-    ecl_.set_connectionName(c.name);
+    ecl_.set_connectionName(u"Simulator"_s);
     ASSERT_TRUE(ecl_.OpenServer(true)) << ecl_.last_open_error().description.toStdString();
   }
 

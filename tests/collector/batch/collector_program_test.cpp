@@ -9,9 +9,9 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
-#include "commlink/connection_file.h"
 #include "devsim/server/server_thread.h"
 #include "foundation/settings_store.h"
+#include "tests/commlink/simulator_connection.h"
 
 namespace {
 
@@ -29,12 +29,7 @@ class CollectorProgram : public ::testing::Test {
     const QString runtime = dir_.path() + u"/runtime"_s;
     ASSERT_TRUE(QDir().mkpath(config) && QDir().mkpath(runtime) && QDir().mkpath(data_));
     QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    commlink::Connection c;
-    c.address = u"127.0.0.1"_s;
-    c.port = sim_.port();
-    c.name = u"Simulator"_s;
-    ASSERT_EQ(commlink::WriteConnectionFile(commlink::ConnectionFilePath(config), {c}, true),
-              QString());
+    ASSERT_EQ(commlink::testing::WriteSimulatorConnection(config, sim_.port()), QString());
     foundation::SettingsStore store(config);
     store.Write(u"Kardo"_s, u"INTERNAL"_s, u"DataPath"_s, data_);
     store.Write(u"TKServer"_s, u"Misc"_s, u"language"_s, u"eng"_s);

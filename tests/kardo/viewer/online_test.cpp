@@ -6,13 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
-#include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "commlink/connection_file.h"
 #include "devsim/server/server_thread.h"
 #include "kardo/viewer/schreiber_form.h"
+#include "tests/commlink/simulator_connection.h"
 #include "tests/foundation/scripted_host.h"
 
 namespace kardo::viewer {
@@ -30,13 +29,7 @@ TEST(Online, TheChartShowsTheDevicesRecentDataAndFollowsIt) {
   QTemporaryDir dir;
   foundation::SettingsStore store(dir.filePath(u"cfg"_s));
   store.Write(u"TKServer"_s, u"Misc"_s, u"language"_s, u"eng"_s);
-  commlink::Connection c;
-  c.address = u"127.0.0.1"_s;
-  c.port = sim.port();
-  c.name = u"Simulator"_s;
-  ASSERT_TRUE(QDir().mkpath(store.folder()));
-  ASSERT_EQ(commlink::WriteConnectionFile(commlink::ConnectionFilePath(store.folder()), {c}, true),
-            QString());
+  ASSERT_EQ(commlink::testing::WriteSimulatorConnection(store.folder(), sim.port()), QString());
   foundation::AppSettings settings(store, u"Kardo"_s, dir.path());
   foundation::testing::ScriptedHost host;
   SchreiberForm form(settings, QString(), &host);
